@@ -1,0 +1,75 @@
+#include "platform/src/Fatal_Error.hpp"
+
+#include "platform/src/Host.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+
+namespace Fatal_Error {
+
+namespace {
+
+constexpr std::string_view kind_name(kind what) {
+    switch (what) {
+    case kind::range:
+        return "range";
+    case kind::invalid_data:
+        return "invalid data";
+    case kind::device:
+        return "device";
+    case kind::host_clock:
+        return "host clock";
+    }
+    return "unknown";
+}
+
+// A fixed buffer that silently cuts what does not fit: a report must never fail to go out.
+struct report_buffer {
+    std::array<char, 768> text{};
+    std::size_t length = 0;
+
+    void append(std::string_view piece) {
+        const std::size_t room = text.size() - 1 - length; // keeps one place for the line feed
+        const std::size_t count = std::min(room, piece.size());
+        std::copy_n(piece.data(), count, text.data() + length);
+        length += count;
+    }
+};
+
+// "int A::b(int)" becomes "A::b": the signature adds length, not information.
+std::string_view short_function_name(std::string_view signature) {
+    const std::size_t open = signature.find('(');
+    std::string_view name = signature.substr(0, open);
+    const std::size_t space = name.rfind(' ');
+    return space == std::string_view::npos ? name : name.substr(space + 1);
+}
+
+} // namespace
+
+void raise(kind what, std::string_view detail, int os_error, std::source_location where) {
+    report_buffer report;
+    report.append("tervok: fatal ");
+    report.append(kind_name(what));
+    report.append(" error: ");
+    report.append(detail);
+    if (os_error != 0) {
+        report.append(": ");
+        report.append(std::strerror(os_error)); // NOLINT(concurrency-mt-unsafe): one thread
+    }
+    report.append(" (at ");
+    report.append(where.file_name());
+    report.append(":");
+    std::array<char, 12> line{};
+    report.append({line.data(), std::to_chars(line.begin(), line.end(), where.line()).ptr});
+    report.append(", in ");
+    report.append(short_function_name(where.function_name()));
+    report.append(")");
+    report.text.at(report.length) = '\n';
+    ++report.length;
+    Host::write_standard_error({report.text.data(), report.length});
+    Host::exit(1);
+}
+
+} // namespace Fatal_Error

@@ -1,0 +1,147 @@
+// POSIX implementation of the host services, linked into the program only.
+#include "platform/src/Fatal_Error.hpp"
+#include "platform/src/Host.hpp"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+#include <poll.h>
+#include <sys/uio.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace Host {
+
+namespace {
+
+constexpr nanoseconds nanoseconds_per_second = 1'000'000'000;
+
+std::timespec to_timespec(nanoseconds instant) {
+    return {.tv_sec = instant / nanoseconds_per_second,
+            .tv_nsec = instant % nanoseconds_per_second};
+}
+
+// A descriptor someone else made non-blocking answers EAGAIN when full; waiting for room keeps
+// the line whole instead of failing it.
+int wait_until_writable(int descriptor) {
+    pollfd watched{.fd = descriptor, .events = POLLOUT, .revents = 0};
+    while (::poll(&watched, 1, -1) < 0) {
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+int write_whole(int descriptor, std::span<const std::string_view> pieces) {
+    std::array<iovec, max_pieces> vector{};
+    std::size_t count = 0;
+    if (pieces.size() > vector.size()) {
+        return EINVAL;
+    }
+    for (const std::string_view piece : pieces) {
+        if (!piece.empty()) {
+            // writev never writes through iov_base; the cast only meets its C signature.
+            vector.at(count) = {.iov_base = const_cast<char*>(piece.data()), // NOLINT
+                                .iov_len = piece.size()};
+            ++count;
+        }
+    }
+    std::size_t first = 0;
+    while (first < count) {
+        const ssize_t written = ::writev(descriptor, &vector.at(first), static_cast<int>(count - first));
+        if (written < 0) {
+            const int error = errno;
+            if (error == EINTR) {
+                continue;
+            }
+            if (error == EAGAIN || error == EWOULDBLOCK) {
+                if (const int poll_error = wait_until_writable(descriptor); poll_error != 0) {
+                    return poll_error;
+                }
+                continue;
+            }
+            return error;
+        }
+        if (written == 0) {
+            return EIO; // no progress on a non-empty write would otherwise loop for ever
+        }
+        // Step over the pieces that went out whole, then trim the one cut short.
+        auto left = static_cast<std::size_t>(written);
+        while (first < count && left >= vector.at(first).iov_len) {
+            left -= vector.at(first).iov_len;
+            ++first;
+        }
+        if (left > 0) {
+            iovec& cut = vector.at(first);
+            cut.iov_base = static_cast<char*>(cut.iov_base) + left;
+            cut.iov_len -= left;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+void start_process() {
+    // The system writes with write(2) only; stdio is made unbuffered all the same so that
+    // nothing can ever sit in a buffer.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN; // NOLINT(cppcoreguidelines-pro-type-union-access)
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+nanoseconds monotonic_now() {
+    std::timespec reading{};
+    if (::clock_gettime(CLOCK_MONOTONIC, &reading) != 0) {
+        Fatal_Error::raise(Fatal_Error::kind::host_clock, "read of the monotonic clock", errno);
+    }
+    return reading.tv_sec * nanoseconds_per_second + reading.tv_nsec;
+}
+
+void sleep_until(nanoseconds deadline) {
+    const std::timespec until = to_timespec(deadline);
+    for (;;) {
+        // clock_nanosleep reports its error as the result and leaves errno alone.
+        const int error = ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+        if (error == 0) {
+            return;
+        }
+        if (error != EINTR) {
+            Fatal_Error::raise(Fatal_Error::kind::host_clock, "sleep on the monotonic clock",
+                               error);
+        }
+    }
+}
+
+int wall_clock(std::timespec& reading) {
+    return ::clock_gettime(CLOCK_REALTIME, &reading) == 0 ? 0 : errno;
+}
+
+int write_standard_output(std::span<const std::string_view> pieces) {
+    return write_whole(STDOUT_FILENO, pieces);
+}
+
+void write_standard_error(std::string_view text) {
+    const std::array pieces{text};
+    static_cast<void>(write_whole(STDERR_FILENO, pieces)); // nowhere left to report a failure
+}
+
+std::size_t read_port(std::int32_t /*port*/, std::span<std::byte> /*buffer*/,
+                      nanoseconds timeout) {
+    // No port driver is attached to this system: the read waits out its timeout and receives
+    // nothing.
+    if (timeout > 0) {
+        sleep_until(monotonic_now() + timeout);
+    }
+    return 0;
+}
+
+void exit(int status) { ::_exit(status); }
+
+} // namespace Host
