@@ -1,0 +1,234 @@
+// The POSIX host itself, with its system calls wrapped at link time (-Wl,--wrap=...) so that
+// interruptions, short writes and errors can be injected, and with the real sleep interrupted by
+// a real signal.
+#include "platform/src/Host.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <poll.h>
+#include <sys/time.h>
+#include <sys/uio.h>
+#include <time.h>
+
+namespace {
+
+struct write_step {
+    long accept; ///< bytes to take; -1: fail with error; -2: take everything
+    int error;
+};
+constexpr write_step take_all{-2, 0};
+
+struct sleep_call {
+    clockid_t clock;
+    int flags;
+    std::timespec deadline;
+};
+
+struct fake_calls {
+    bool writes_faked = false;
+    std::deque<write_step> write_script;
+    std::string written;
+    int writev_calls = 0;
+    int poll_calls = 0;
+    bool sleeps_faked = false;
+    std::deque<int> sleep_results;
+    std::vector<sleep_call> sleeps;
+    int interrupted_sleeps = 0;
+};
+fake_calls fake; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+} // namespace
+
+extern "C" {
+ssize_t __real_writev(int descriptor, const iovec* vector, int count);
+int __real_clock_nanosleep(clockid_t clock, int flags, const timespec* until, timespec* left);
+int __real_poll(pollfd* watched, nfds_t count, int timeout);
+
+ssize_t __wrap_writev(int descriptor, const iovec* vector, int count) {
+    if (!fake.writes_faked) {
+        return __real_writev(descriptor, vector, count);
+    }
+    ++fake.writev_calls;
+    write_step step = take_all;
+    if (!fake.write_script.empty()) {
+        step = fake.write_script.front();
+        fake.write_script.pop_front();
+    }
+    if (step.accept == -1) {
+        errno = step.error;
+        return -1;
+    }
+    std::string offered;
+    for (int i = 0; i < count; ++i) {
+        offered.append(static_cast<const char*>(vector[i].iov_base), vector[i].iov_len);
+    }
+    const std::size_t taken =
+        step.accept == -2 ? offered.size() : std::min<std::size_t>(offered.size(), step.accept);
+    fake.written += offered.substr(0, taken);
+    return static_cast<ssize_t>(taken);
+}
+
+int __wrap_clock_nanosleep(clockid_t clock, int flags, const timespec* until, timespec* left) {
+    fake.sleeps.push_back({clock, flags, *until});
+    if (!fake.sleeps_faked) {
+        const int result = __real_clock_nanosleep(clock, flags, until, left);
+        fake.interrupted_sleeps += result == EINTR ? 1 : 0;
+        return result;
+    }
+    int result = 0;
+    if (!fake.sleep_results.empty()) {
+        result = fake.sleep_results.front();
+        fake.sleep_results.pop_front();
+    }
+    return result;
+}
+
+int __wrap_poll(pollfd* watched, nfds_t count, int timeout) {
+    ++fake.poll_calls;
+    if (fake.writes_faked) {
+        watched[0].revents = POLLOUT;
+        return 1;
+    }
+    return __real_poll(watched, count, timeout);
+}
+}
+
+namespace {
+
+class HostPosix : public ::testing::Test {
+protected:
+    void SetUp() override { fake = fake_calls{}; }
+    void TearDown() override { fake = fake_calls{}; }
+};
+
+struct write_case {
+    const char* name;
+    std::vector<write_step> script;
+    int expected_calls;
+    int expected_polls;
+};
+
+void PrintTo(const write_case& row, std::ostream* out) { *out << row.name; }
+
+class HostPosixWrite : public HostPosix, public ::testing::WithParamInterface<write_case> {};
+
+TEST_P(HostPosixWrite, LineGoesOutWholeAndOnceWhateverTheWritesTake) {
+    const std::array<std::string_view, 3> pieces{" 17: 5:WARNING:", "abc", "\n"};
+    fake.writes_faked = true;
+    fake.write_script.assign(GetParam().script.begin(), GetParam().script.end());
+
+    EXPECT_EQ(Host::write_standard_output(pieces), 0);
+    EXPECT_EQ(fake.written, " 17: 5:WARNING:abc\n");
+    EXPECT_EQ(fake.writev_calls, GetParam().expected_calls);
+    EXPECT_EQ(fake.poll_calls, GetParam().expected_polls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, HostPosixWrite,
+    ::testing::Values(
+        write_case{"AllAtOnce", {}, 1, 0},
+        write_case{"ThreeBytesAtATime", std::vector<write_step>(7, write_step{3, 0}), 7, 0},
+        write_case{"CutInsideTheMessage", {{16, 0}}, 2, 0},
+        write_case{"CutAtAPieceBoundary", {{15, 0}, {3, 0}}, 3, 0},
+        write_case{"InterruptedTwice", {{-1, EINTR}, {4, 0}, {-1, EINTR}}, 4, 0},
+        write_case{"WouldBlockWaitsForRoom", {{-1, EAGAIN}, {2, 0}, {-1, EAGAIN}}, 4, 2}),
+    [](const ::testing::TestParamInfo<write_case>& row) { return row.param.name; });
+
+TEST_F(HostPosix, FailedWriteReturnsTheErrorThatStoppedIt) {
+    struct failure_case {
+        std::vector<write_step> script;
+        int expected_error;
+    };
+    const std::array<std::string_view, 1> pieces{" 1: 2 computed...   \r"};
+    for (const failure_case& row :
+         {failure_case{{{-1, ENOSPC}}, ENOSPC}, failure_case{{{-1, EPIPE}}, EPIPE},
+          failure_case{{{-1, EBADF}}, EBADF}, failure_case{{{0, 0}}, EIO}}) {
+        fake = fake_calls{};
+        fake.writes_faked = true;
+        fake.write_script.assign(row.script.begin(), row.script.end());
+        EXPECT_EQ(Host::write_standard_output(pieces), row.expected_error);
+        EXPECT_EQ(fake.writev_calls, 1);
+    }
+}
+
+TEST_F(HostPosix, SleepResumesAfterInterruptionWithTheSameAbsoluteDeadline) {
+    fake.sleeps_faked = true;
+    fake.sleep_results = {EINTR, EINTR, 0};
+    const Host::nanoseconds deadline = 123'456'789'012;
+    Host::sleep_until(deadline);
+    ASSERT_EQ(fake.sleeps.size(), 3U);
+    for (const sleep_call& made : fake.sleeps) {
+        EXPECT_EQ(made.clock, CLOCK_MONOTONIC);
+        EXPECT_EQ(made.flags, TIMER_ABSTIME);
+        EXPECT_EQ(made.deadline.tv_sec, 123);
+        EXPECT_EQ(made.deadline.tv_nsec, 456'789'012);
+    }
+}
+
+TEST_F(HostPosix, PortReadWithoutDeviceWaitsOutItsTimeoutAndReceivesNothing) {
+    fake.sleeps_faked = true;
+    std::array<std::byte, 8> buffer{};
+    buffer.fill(std::byte{0x5A});
+    const Host::nanoseconds before = Host::monotonic_now();
+    EXPECT_EQ(Host::read_port(21, buffer, 30'000'000), 0U);
+    ASSERT_EQ(fake.sleeps.size(), 1U);
+    const Host::nanoseconds until =
+        fake.sleeps[0].deadline.tv_sec * 1'000'000'000 + fake.sleeps[0].deadline.tv_nsec;
+    EXPECT_GE(until, before + 30'000'000);
+    EXPECT_EQ(buffer[0], std::byte{0x5A});
+}
+
+TEST(HostPosixDeathTest, SleepFailureOtherThanInterruptionIsFatal) {
+    fake = fake_calls{};
+    fake.sleeps_faked = true;
+    fake.sleep_results = {EINVAL};
+    EXPECT_EXIT(Host::sleep_until(1), ::testing::ExitedWithCode(1),
+                "fatal host clock error: sleep on the monotonic clock: Invalid argument");
+}
+
+volatile std::sig_atomic_t alarms = 0; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+void count_alarm(int /*signal*/) { alarms = alarms + 1; }
+
+TEST_F(HostPosix, RealSleepInterruptedBySignalsNeverReturnsBeforeItsDeadline) {
+    struct sigaction handler {};
+    handler.sa_handler = count_alarm; // no SA_RESTART: every alarm interrupts the sleep
+    sigemptyset(&handler.sa_mask);
+    ASSERT_EQ(::sigaction(SIGALRM, &handler, nullptr), 0);
+    const itimerval every_millisecond{{0, 1000}, {0, 1000}};
+    ASSERT_EQ(::setitimer(ITIMER_REAL, &every_millisecond, nullptr), 0);
+
+    const Host::nanoseconds deadline = Host::monotonic_now() + 20'000'000;
+    Host::sleep_until(deadline);
+    const Host::nanoseconds woke = Host::monotonic_now();
+
+    const itimerval off{};
+    ::setitimer(ITIMER_REAL, &off, nullptr);
+    EXPECT_GE(woke, deadline);
+    EXPECT_EQ(fake.sleeps.size(), static_cast<std::size_t>(fake.interrupted_sleeps) + 1);
+    RecordProperty("interrupted_sleeps", fake.interrupted_sleeps);
+}
+
+TEST_F(HostPosix, StartIgnoresBrokenPipesAndClocksRead) {
+    Host::start_process();
+    struct sigaction current {};
+    ASSERT_EQ(::sigaction(SIGPIPE, nullptr, &current), 0);
+    EXPECT_EQ(current.sa_handler, SIG_IGN);
+
+    std::timespec reading{};
+    EXPECT_EQ(Host::wall_clock(reading), 0);
+    EXPECT_GE(reading.tv_nsec, 0);
+    EXPECT_LT(reading.tv_nsec, 1'000'000'000);
+    const Host::nanoseconds first = Host::monotonic_now();
+    const Host::nanoseconds second = Host::monotonic_now();
+    EXPECT_LE(first, second);
+}
+
+} // namespace

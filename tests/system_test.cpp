@@ -1,0 +1,116 @@
+// The whole system, real modules and containers, in virtual time: what it writes over hundreds
+// of passes, and that it never touches the heap.
+#include "platform/src/TervokIF_MODIMPL_Container.hpp"
+#include "platform/src/TervokMain_MODIMPL_Container.hpp"
+#include "platform/src/Tervok_Platform.hpp"
+#include "4-ComponentImplementations/TervokIF/TervokIF_MODIMPL/TervokIF_MODIMPL.hpp"
+#include "tests/Host_Double.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+// Every allocation of this program, C or C++, passes through malloc, which the link wraps
+// (-Wl,--wrap=malloc and friends) so that it can be counted while armed.
+namespace {
+bool armed = false;
+std::size_t allocations = 0;
+} // namespace
+
+extern "C" {
+void* __real_malloc(std::size_t size);
+void* __real_calloc(std::size_t count, std::size_t size);
+void* __real_realloc(void* block, std::size_t size);
+void* __real_aligned_alloc(std::size_t alignment, std::size_t size);
+
+void* __wrap_malloc(std::size_t size) {
+    allocations += armed ? 1 : 0;
+    return __real_malloc(size);
+}
+void* __wrap_calloc(std::size_t count, std::size_t size) {
+    allocations += armed ? 1 : 0;
+    return __real_calloc(count, size);
+}
+void* __wrap_realloc(void* block, std::size_t size) {
+    allocations += armed ? 1 : 0;
+    return __real_realloc(block, size);
+}
+void* __wrap_aligned_alloc(std::size_t alignment, std::size_t size) {
+    allocations += armed ? 1 : 0;
+    return __real_aligned_alloc(alignment, size);
+}
+}
+
+void* operator new(std::size_t size) {
+    if (void* block = std::malloc(size == 0 ? 1 : size)) {
+        return block;
+    }
+    throw std::bad_alloc{};
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t /*size*/) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t /*size*/) noexcept { std::free(block); }
+
+namespace {
+
+constexpr Host::nanoseconds period = Tervok_Platform::period_nanoseconds;
+constexpr int passes = 400;
+
+std::string expected_line(int pass) {
+    const Host::nanoseconds elapsed = period * pass;
+    return " " + std::to_string(Host_Double::wall_clock_origin + elapsed / 1'000'000'000) + ": " +
+           std::to_string(elapsed % 1'000'000'000) + " computed...   \r";
+}
+
+TEST(System, HundredsOfPassesWriteOneProgressLinePerTickOnTheGrid) {
+    Host_Double::reset();
+    Tervok_Platform::start_up();
+    for (int pass = 0; pass < passes; ++pass) {
+        Tervok_Platform::run_pass();
+    }
+
+    std::string expected;
+    for (int pass = 0; pass < passes; ++pass) {
+        expected += expected_line(pass);
+    }
+    EXPECT_EQ(std::string{Host_Double::standard_output()}, expected);
+    EXPECT_EQ(Host_Double::standard_output_writes(), static_cast<std::size_t>(passes));
+    EXPECT_EQ(Host_Double::now(), Host_Double::start_of_time + period * passes);
+    EXPECT_EQ(Host_Double::standard_error(), "");
+    EXPECT_EQ(TervokIF_MODIMPL::lastgood.acposn.latitude, 0);
+    EXPECT_EQ(TervokIF_MODIMPL::lastgood.wp.longitude, 0);
+}
+
+TEST(System, NothingIsAllocatedFromStartUpOnwardNorByTheServices) {
+    Host_Double::reset();
+    armed = true;
+    Tervok_Platform::start_up();
+    for (int pass = 0; pass < passes; ++pass) {
+        Tervok_Platform::run_pass();
+    }
+    TervokMain_MODIMPL_Container::context_type steering{};
+    TervokIF_MODIMPL_Container::context_type io{};
+    const ECOA::log_type message = TervokIF_MODIMPL::tolog("a message of some length");
+    for (int call = 0; call < 50; ++call) {
+        TervokMain_MODIMPL_Container::log_info(steering, message);
+        TervokMain_MODIMPL_Container::raise_error(steering, message);
+        TervokIF_MODIMPL_Container::log_warning(io, message);
+        ECOA::global_time_type utc;
+        ECOA::return_status_type status = 0;
+        TervokIF_MODIMPL_Container::get_utc_time(io, utc, status);
+    }
+    armed = false;
+    EXPECT_EQ(allocations, 0U);
+
+    // The check itself must be able to see an allocation.
+    armed = true;
+    const std::string longer_than_small_buffer(100, 'x');
+    armed = false;
+    EXPECT_GT(allocations, 0U);
+}
+
+} // namespace
