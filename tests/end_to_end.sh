@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# End-to-end checks of the real program: end_to_end.sh PROGRAM CASE
+# Each case starts the program as a user or a pipeline would and checks what it writes and how
+# it ends. Counts and shapes are checked, never durations.
+set -u
+program=$1
+case_name=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "FAIL ($case_name): $*" >&2
+    for f in "$work"/*; do [ -f "$f" ] && { echo "--- $(basename "$f"):"; head -c 2000 "$f" | od -c | head -20; }; done >&2
+    exit 1
+}
+
+line_pattern='^ [0-9]+: [0-9]+ computed\.\.\.   $'
+
+# Splits the progress output at its carriage returns and checks every line; prints the count.
+check_progress_lines() {
+    local file=$1
+    [ -s "$file" ] || fail "no output"
+    [ "$(tr -d -c '\n' < "$file" | wc -c)" -eq 0 ] || fail "a line feed in the progress output"
+    [ "$(tail -c 1 "$file" | od -An -c | tr -d ' ')" = '\r' ] || fail "output does not end with a whole line"
+    local bad
+    bad=$(tr '\r' '\n' < "$file" | grep -c -v -E "$line_pattern")
+    [ "$bad" -eq 0 ] || fail "$bad malformed progress lines"
+    tr '\r' '\n' < "$file" | wc -l
+}
+
+# Every stamp must be later than the one before: no line is doubled or torn apart.
+check_increasing() {
+    tr '\r' '\n' < "$1" | awk '{ s = $1; sub(":", "", s); t = s * 1000000000 + $2;
+        if (NR > 1 && t <= last) { print "stamp " NR " not after the one before"; exit 1 } last = t }' \
+        || fail "stamps do not increase"
+}
+
+expect_fatal_device_error() {
+    local status=$1 error_text=$2
+    [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+    [ "$(wc -l < "$work/err")" -eq 1 ] || fail "report is not one line"
+    grep -q -E "^tervok: fatal device error: write of the progress line to standard output: $error_text \(at .*\)$" "$work/err" \
+        || fail "report does not name the device error"
+}
+
+case "$case_name" in
+pipe)
+    timeout -s TERM 0.6 "$program" 2> "$work/err" | cat > "$work/out"
+    status=${PIPESTATUS[0]}
+    [ "$status" -eq 124 ] || fail "ended with status $status before it was stopped"
+    lines=$(check_progress_lines "$work/out") || exit 1
+    [ "$lines" -ge 3 ] || fail "only $lines lines"
+    check_increasing "$work/out"
+    [ ! -s "$work/err" ] || fail "wrote to standard error"
+    seconds=$(head -c 12 "$work/out" | tr -d ' :' | cut -c1-10)
+    now=$(date +%s)
+    [ $((now - seconds)) -lt 120 ] && [ $((seconds - now)) -lt 120 ] || fail "stamp $seconds is not the wall clock"
+    ;;
+dev_full)
+    timeout 10 "$program" > /dev/full 2> "$work/err"
+    expect_fatal_device_error $? "No space left on device"
+    ;;
+closed_pipe)
+    # The reader is gone before the first write or soon after: a broken pipe is reported, and
+    # the program is not killed by SIGPIPE.
+    timeout 10 "$program" 2> "$work/err" | true
+    expect_fatal_device_error "${PIPESTATUS[0]}" "Broken pipe"
+    ;;
+closed_stdout)
+    timeout 10 "$program" 2> "$work/err" >&-
+    expect_fatal_device_error $? "Bad file descriptor"
+    ;;
+*)
+    fail "unknown case"
+    ;;
+esac
+echo "ok ($case_name)"
