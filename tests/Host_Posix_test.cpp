@@ -71,7 +71,7 @@ ssize_t __wrap_writev(int descriptor, const iovec* vector, int count) {
         offered.append(static_cast<const char*>(vector[i].iov_base), vector[i].iov_len);
     }
     const std::size_t taken =
-        step.accept == -2 ? offered.size() : std::min<std::size_t>(offered.size(), step.accept);
+        step.accept == -2 ? offered.size() : std::min(offered.size(), static_cast<std::size_t>(step.accept));
     fake.written += offered.substr(0, taken);
     return static_cast<ssize_t>(taken);
 }

@@ -48,7 +48,7 @@ std::string_view short_function_name(std::string_view signature) {
 
 } // namespace
 
-void raise(kind what, std::string_view detail, int os_error, std::source_location where) {
+void raise(kind what, std::string_view detail, int os_error, source_location where) {
     report_buffer report;
     report.append("tervok: fatal ");
     report.append(kind_name(what));
