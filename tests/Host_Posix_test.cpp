@@ -36,7 +36,8 @@ struct fake_calls {
     bool writes_faked = false;
     std::deque<write_step> write_script;
     std::string written;
-    int writev_calls = 0;
+    int write_calls = 0;  ///< write and writev
+    int writev_calls = 0; ///< writev alone
     int poll_calls = 0;
     bool sleeps_faked = false;
     std::deque<int> sleep_results;
@@ -49,6 +50,7 @@ fake_calls fake; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 extern "C" {
 ssize_t __real_writev(int descriptor, const iovec* vector, int count);
+ssize_t __real_write(int descriptor, const void* bytes, std::size_t count);
 int __real_clock_nanosleep(clockid_t clock, int flags, const timespec* until, timespec* left);
 int __real_poll(pollfd* watched, nfds_t count, int timeout);
 
@@ -57,6 +59,7 @@ ssize_t __wrap_writev(int descriptor, const iovec* vector, int count) {
         return __real_writev(descriptor, vector, count);
     }
     ++fake.writev_calls;
+    ++fake.write_calls;
     write_step step = take_all;
     if (!fake.write_script.empty()) {
         step = fake.write_script.front();
@@ -74,6 +77,15 @@ ssize_t __wrap_writev(int descriptor, const iovec* vector, int count) {
         step.accept == -2 ? offered.size() : std::min(offered.size(), static_cast<std::size_t>(step.accept));
     fake.written += offered.substr(0, taken);
     return static_cast<ssize_t>(taken);
+}
+
+ssize_t __wrap_write(int descriptor, const void* bytes, std::size_t count) {
+    if (!fake.writes_faked) {
+        return __real_write(descriptor, bytes, count);
+    }
+    const iovec single{const_cast<void*>(bytes), count};
+    --fake.writev_calls; // counted as a plain write, not a gathering one
+    return __wrap_writev(descriptor, &single, 1);
 }
 
 int __wrap_clock_nanosleep(clockid_t clock, int flags, const timespec* until, timespec* left) {
@@ -127,7 +139,7 @@ TEST_P(HostPosixWrite, LineGoesOutWholeAndOnceWhateverTheWritesTake) {
 
     EXPECT_EQ(Host::write_standard_output(pieces), 0);
     EXPECT_EQ(fake.written, " 17: 5:WARNING:abc\n");
-    EXPECT_EQ(fake.writev_calls, GetParam().expected_calls);
+    EXPECT_EQ(fake.write_calls, GetParam().expected_calls);
     EXPECT_EQ(fake.poll_calls, GetParam().expected_polls);
 }
 
@@ -155,7 +167,8 @@ TEST_F(HostPosix, FailedWriteReturnsTheErrorThatStoppedIt) {
         fake.writes_faked = true;
         fake.write_script.assign(row.script.begin(), row.script.end());
         EXPECT_EQ(Host::write_standard_output(pieces), row.expected_error);
-        EXPECT_EQ(fake.writev_calls, 1);
+        EXPECT_EQ(fake.write_calls, 1);
+        EXPECT_EQ(fake.writev_calls, 0) << "one piece goes out with a plain write";
     }
 }
 

@@ -51,7 +51,11 @@ int write_whole(int descriptor, std::span<const std::string_view> pieces) {
     }
     std::size_t first = 0;
     while (first < count) {
-        const ssize_t written = ::writev(descriptor, &vector.at(first), static_cast<int>(count - first));
+        // A single piece goes out with write(2): the progress line costs exactly one plain call.
+        const ssize_t written =
+            count - first == 1
+                ? ::write(descriptor, vector.at(first).iov_base, vector.at(first).iov_len)
+                : ::writev(descriptor, &vector.at(first), static_cast<int>(count - first));
         if (written < 0) {
             const int error = errno;
             if (error == EINTR) {
