@@ -1,16 +1,56 @@
 #include "platform/src/Decimal_Image.hpp"
 
-#include <charconv>
+#include <array>
+#include <cstring>
 
 namespace Decimal_Image {
 
 namespace {
 
+// "00" "01" ... "99": two digits per division halve the divisions of a digit-at-a-time loop.
+constexpr std::array<char, 200> digit_pairs = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs.at(2 * i) = static_cast<char>('0' + i / 10);
+        pairs.at(2 * i + 1) = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+constexpr unsigned digit_count(std::uint32_t value) {
+    unsigned count = 1;
+    if (value >= 100'000'000U) {
+        value /= 100'000'000U;
+        count += 8;
+    }
+    if (value >= 10'000U) {
+        value /= 10'000U;
+        count += 4;
+    }
+    if (value >= 100U) {
+        value /= 100U;
+        count += 2;
+    }
+    return value >= 10U ? count + 1 : count;
+}
+
+// Digits are written from the end backwards, so their count is known before the first one.
 char* put_magnitude(char* out, char sign, std::uint32_t magnitude) {
     *out = sign;
-    ++out;
-    // Ten digits always fit behind the sign, so the conversion cannot run short of room.
-    return std::to_chars(out, out + (max_length - 1), magnitude).ptr;
+    char* const end = out + 1 + digit_count(magnitude);
+    char* digit = end;
+    while (magnitude >= 100U) {
+        const std::uint32_t pair = magnitude % 100U;
+        magnitude /= 100U;
+        digit -= 2;
+        std::memcpy(digit, &digit_pairs.at(2 * pair), 2);
+    }
+    if (magnitude >= 10U) {
+        std::memcpy(digit - 2, &digit_pairs.at(2 * magnitude), 2);
+    } else {
+        *(digit - 1) = static_cast<char>('0' + magnitude);
+    }
+    return end;
 }
 
 } // namespace

@@ -1,0 +1,183 @@
+// Cost of one tick of the whole system and of the line formatting, each beside its floor in
+// the same run, reported as ratios: absolute times on a shared machine mean little.
+#include "4-ComponentImplementations/Tervok/TervokMain_MODIMPL/TervokMain_MODIMPL.hpp"
+#include "bench/bench_output.hpp"
+#include "platform/src/Host.hpp"
+#include "platform/src/Tervok_Platform.hpp"
+
+#include <benchmark/benchmark.h>
+#include <ext/stdio_filebuf.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+// A progress line as long as the ones the tick writes in this century.
+constexpr std::string_view floor_line = " 1797745708: 546316185 computed...   \r";
+
+// Interference from the rest of a shared machine only ever adds time, so the fastest repetition
+// is the closest to the code's own cost.
+double fastest(const std::vector<double>& times) {
+    return *std::min_element(times.begin(), times.end());
+}
+
+ECOA::hr_time_type varying_time(std::uint32_t i) {
+    return {.seconds = 1797745708U + i, .nanoseconds = static_cast<std::int32_t>((i * 7919U) % 1000000000U)};
+}
+
+// --- A tick, beside one wall-clock read and one write of a line of the same length ----------
+
+void floor_clock_and_write(benchmark::State& state) {
+    for (auto _ : state) {
+        std::timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        benchmark::DoNotOptimize(now);
+        benchmark::DoNotOptimize(::write(STDOUT_FILENO, floor_line.data(), floor_line.size()));
+    }
+}
+BENCHMARK(floor_clock_and_write)->ComputeStatistics("min", fastest);
+
+void tick(benchmark::State& state) {
+    // Context records as the platform keeps them; the routing reaches the I/O module through
+    // the platform's own record.
+    Tervok_Platform::start_up();
+    TervokMain_MODIMPL_Container::context_type context{};
+    TervokMain_MODIMPL::initialize_received(context);
+    for (auto _ : state) {
+        TervokMain_MODIMPL::tick_received(context);
+    }
+}
+BENCHMARK(tick)->ComputeStatistics("min", fastest);
+
+// --- Formatting, beside snprintf of the same text -------------------------------------------
+
+void progress_line_format(benchmark::State& state) {
+    TervokMain_MODIMPL::progress_line_buffer line{};
+    std::uint32_t i = 0;
+    for (auto _ : state) {
+        const std::size_t length = TervokMain_MODIMPL::format_progress_line(varying_time(++i), line);
+        benchmark::DoNotOptimize(line);
+        benchmark::DoNotOptimize(length);
+    }
+}
+BENCHMARK(progress_line_format)->ComputeStatistics("min", fastest);
+
+void progress_line_snprintf(benchmark::State& state) {
+    std::array<char, 64> line{};
+    std::uint32_t i = 0;
+    for (auto _ : state) {
+        const ECOA::hr_time_type now = varying_time(++i);
+        const int length = std::snprintf(line.data(), line.size(), " %u: %d computed...   \r",
+                                         now.seconds, now.nanoseconds);
+        benchmark::DoNotOptimize(line);
+        benchmark::DoNotOptimize(length);
+    }
+}
+BENCHMARK(progress_line_snprintf)->ComputeStatistics("min", fastest);
+
+// The log line goes out as pieces (prefix, message, line feed), so formatting it is making the
+// prefix; snprintf has to make the whole text.
+constexpr const char* log_message = "a message of some length";
+
+void log_line_format(benchmark::State& state) {
+    Tervok_Platform::log_prefix_buffer prefix{};
+    std::uint32_t i = 0;
+    for (auto _ : state) {
+        const std::size_t length = Tervok_Platform::format_log_prefix(
+            varying_time(++i), Tervok_Platform::loglevel::warning, prefix);
+        benchmark::DoNotOptimize(prefix);
+        benchmark::DoNotOptimize(length);
+    }
+}
+BENCHMARK(log_line_format)->ComputeStatistics("min", fastest);
+
+void log_line_snprintf(benchmark::State& state) {
+    std::array<char, 320> line{};
+    std::uint32_t i = 0;
+    for (auto _ : state) {
+        const ECOA::hr_time_type now = varying_time(++i);
+        const int length = std::snprintf(line.data(), line.size(), " %u: %d:%s:%s\n", now.seconds,
+                                         now.nanoseconds, "WARNING", log_message);
+        benchmark::DoNotOptimize(line);
+        benchmark::DoNotOptimize(length);
+    }
+}
+BENCHMARK(log_line_snprintf)->ComputeStatistics("min", fastest);
+
+// Keeps the fastest of each benchmark's repetitions for the ratios printed at the end.
+class ratio_reporter : public benchmark::ConsoleReporter {
+public:
+    explicit ratio_reporter(bool colour) : ConsoleReporter(colour ? OO_Defaults : OO_Tabular) {}
+
+    std::map<std::string, double> fastest_ns;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min") {
+                fastest_ns[run.run_name.function_name] = run.GetAdjustedRealTime();
+            }
+        }
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::FILE* report = Bench_Output::divert_standard_output();
+    __gnu_cxx::stdio_filebuf<char> report_buffer(report, std::ios::out);
+    std::ostream report_stream(&report_buffer);
+
+    // Repetitions of the benchmarks are interleaved at random, so a change in the machine's load
+    // weighs on a benchmark and its floor alike.
+    std::vector<std::string> added{"--benchmark_repetitions=21",
+                                   "--benchmark_enable_random_interleaving=true",
+                                   "--benchmark_report_aggregates_only=true",
+                                   "--benchmark_min_time=0.05"};
+    // The defaults come first so that options given on the command line override them.
+    std::vector<char*> arguments{argv[0]};
+    for (std::string& option : added) {
+        arguments.push_back(option.data());
+    }
+    for (int i = 1; i < argc; ++i) {
+        arguments.push_back(argv[i]);
+    }
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+
+    ratio_reporter reporter(::isatty(::fileno(report)) != 0);
+    reporter.SetOutputStream(&report_stream);
+    reporter.SetErrorStream(&report_stream);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    report_stream.flush();
+
+    auto ratio = [&](const char* name, const std::string& over, const std::string& under,
+                     const char* target, bool met) {
+        std::fprintf(report, "%-44s %6.3f   target %s   %s\n", name,
+                     reporter.fastest_ns[over] / reporter.fastest_ns[under], target,
+                     met ? "met" : "MISSED");
+    };
+    const double tick_ratio = reporter.fastest_ns["tick"] / reporter.fastest_ns["floor_clock_and_write"];
+    const double progress_speedup =
+        reporter.fastest_ns["progress_line_snprintf"] / reporter.fastest_ns["progress_line_format"];
+    const double log_speedup =
+        reporter.fastest_ns["log_line_snprintf"] / reporter.fastest_ns["log_line_format"];
+    std::fprintf(report, "\nratios of the fastest repetitions:\n");
+    ratio("tick / floor (clock read + write)", "tick", "floor_clock_and_write", "<= 1.10",
+          tick_ratio <= 1.10);
+    ratio("progress line: snprintf / own formatting", "progress_line_snprintf",
+          "progress_line_format", ">= 5", progress_speedup >= 5.0);
+    ratio("log line: snprintf / own formatting", "log_line_snprintf", "log_line_format", ">= 5",
+          log_speedup >= 5.0);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,122 @@
+// Timing fidelity: runs the real executive with the real host for a number of passes (default
+// 200) and reports how late each pass starts against its grid point, beside a bare
+// absolute-sleep loop (the floor: what the host timer allows) and a naive loop that sleeps a
+// relative 50 ms after its work (the drift the grid avoids). Both timer-slack settings are
+// measured in the same run.
+//
+//   timing_fidelity [passes]
+#include "4-ComponentImplementations/Tervok/TervokMain_MODIMPL/TervokMain_MODIMPL.hpp"
+#include "bench/bench_output.hpp"
+#include "platform/src/Host.hpp"
+#include "platform/src/Tervok_Platform.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include <sys/prctl.h>
+
+namespace {
+
+constexpr Host::nanoseconds period = Tervok_Platform::period_nanoseconds;
+
+struct loop_figures {
+    double p50_us;
+    double p99_us;
+    double max_us;
+    double drift_us; ///< lateness of the last pass: what has built up over the run
+};
+
+loop_figures figures(std::vector<Host::nanoseconds> lateness) {
+    const double drift = static_cast<double>(lateness.back()) / 1000.0;
+    std::sort(lateness.begin(), lateness.end());
+    auto at = [&](double quantile) {
+        const auto rank = static_cast<std::size_t>(std::ceil(quantile * static_cast<double>(lateness.size())));
+        return static_cast<double>(lateness.at(std::max<std::size_t>(rank, 1) - 1)) / 1000.0;
+    };
+    return {at(0.50), at(0.99), static_cast<double>(lateness.back()) / 1000.0, drift};
+}
+
+// The floor: nothing but the absolute sleep on the same grid.
+std::vector<Host::nanoseconds> bare_loop(int passes) {
+    std::vector<Host::nanoseconds> lateness;
+    const Host::nanoseconds start = Host::monotonic_now();
+    for (int pass = 1; pass <= passes; ++pass) {
+        const Host::nanoseconds deadline = start + pass * period;
+        Host::sleep_until(deadline);
+        lateness.push_back(Host::monotonic_now() - deadline);
+    }
+    return lateness;
+}
+
+// The real executive: start-up, then pass after pass; each pass starts when the sleep to its
+// grid point returns.
+std::vector<Host::nanoseconds> executive_loop(int passes) {
+    std::vector<Host::nanoseconds> lateness;
+    Tervok_Platform::start_up();
+    for (int pass = 1; pass <= passes; ++pass) {
+        Tervok_Platform::run_pass();
+        lateness.push_back(Host::monotonic_now() - Tervok_Platform::nexttime());
+    }
+    return lateness;
+}
+
+// The naive loop: the same tick, then a relative sleep of one period; every pass inherits the
+// lateness and the work of all before it.
+std::vector<Host::nanoseconds> naive_loop(int passes) {
+    std::vector<Host::nanoseconds> lateness;
+    TervokMain_MODIMPL_Container::context_type context{};
+    TervokMain_MODIMPL::initialize_received(context);
+    const Host::nanoseconds start = Host::monotonic_now();
+    const std::timespec one_period{.tv_sec = 0, .tv_nsec = period};
+    for (int pass = 1; pass <= passes; ++pass) {
+        TervokMain_MODIMPL::tick_received(context);
+        ::clock_nanosleep(CLOCK_MONOTONIC, 0, &one_period, nullptr);
+        lateness.push_back(Host::monotonic_now() - (start + pass * period));
+    }
+    return lateness;
+}
+
+void print_row(std::FILE* report, const char* name, const loop_figures& row) {
+    std::fprintf(report, "  %-34s %9.1f %9.1f %9.1f %12.1f\n", name, row.p50_us, row.p99_us,
+                 row.max_us, row.drift_us);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int passes = argc > 1 ? std::atoi(argv[1]) : 200;
+    if (passes < 2) {
+        std::fprintf(stderr, "usage: timing_fidelity [passes >= 2]\n");
+        return 2;
+    }
+    std::FILE* report = Bench_Output::divert_standard_output();
+    Host::start_process();
+    const auto initial_slack = static_cast<unsigned long>(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0));
+
+    std::fprintf(report, "%d passes of %lld ms per loop; lateness of each pass start against its "
+                         "grid point, in microseconds\n",
+                 passes, static_cast<long long>(period / 1'000'000));
+    for (const unsigned long slack : {initial_slack, 1UL}) {
+        ::prctl(PR_SET_TIMERSLACK, slack, 0, 0, 0);
+        const loop_figures floor = figures(bare_loop(passes));
+        const loop_figures executive = figures(executive_loop(passes));
+        const loop_figures naive = figures(naive_loop(passes));
+        std::fprintf(report, "\ntimer slack %lu ns%s\n", slack,
+                     slack == initial_slack ? " (as the process started)" : "");
+        std::fprintf(report, "  %-34s %9s %9s %9s %12s\n", "loop", "p50", "p99", "max",
+                     "last-pass drift");
+        print_row(report, "floor: bare absolute sleep", floor);
+        print_row(report, "executive", executive);
+        print_row(report, "naive: relative sleep after work", naive);
+        const double ratio = executive.p99_us / floor.p99_us;
+        std::fprintf(report, "  executive p99 / floor p99: %.2f (target <= 1.2: %s); executive "
+                             "drift stays within one pass's lateness: %s\n",
+                     ratio, ratio <= 1.2 ? "met" : "MISSED",
+                     executive.drift_us <= executive.max_us ? "yes" : "NO");
+    }
+    return 0;
+}
