@@ -2,7 +2,8 @@
 // 200) and reports how late each pass starts against its grid point, beside a bare
 // absolute-sleep loop (the floor: what the host timer allows) and a naive loop that sleeps a
 // relative 50 ms after its work (the drift the grid avoids). Both timer-slack settings are
-// measured in the same run.
+// measured in the same run. Drift is how far a loop's schedule has moved after all passes: the
+// last grid point against T0 + passes * 50 ms, or for the naive loop its last pass start.
 //
 //   timing_fidelity [passes]
 #include "4-ComponentImplementations/Tervok/TervokMain_MODIMPL/TervokMain_MODIMPL.hpp"
@@ -23,15 +24,21 @@ namespace {
 
 constexpr Host::nanoseconds period = Tervok_Platform::period_nanoseconds;
 
+struct loop_run {
+    std::vector<Host::nanoseconds> lateness; ///< of each pass start against its grid point
+    Host::nanoseconds drift;                 ///< how far the schedule itself has moved
+};
+
 struct loop_figures {
     double p50_us;
     double p99_us;
     double max_us;
-    double drift_us; ///< lateness of the last pass: what has built up over the run
+    double drift_us;
 };
 
-loop_figures figures(std::vector<Host::nanoseconds> lateness) {
-    const double drift = static_cast<double>(lateness.back()) / 1000.0;
+loop_figures figures(loop_run run) {
+    std::vector<Host::nanoseconds>& lateness = run.lateness;
+    const double drift = static_cast<double>(run.drift) / 1000.0;
     std::sort(lateness.begin(), lateness.end());
     auto at = [&](double quantile) {
         const auto rank = static_cast<std::size_t>(std::ceil(quantile * static_cast<double>(lateness.size())));
@@ -41,33 +48,37 @@ loop_figures figures(std::vector<Host::nanoseconds> lateness) {
 }
 
 // The floor: nothing but the absolute sleep on the same grid.
-std::vector<Host::nanoseconds> bare_loop(int passes) {
-    std::vector<Host::nanoseconds> lateness;
+loop_run bare_loop(int passes) {
+    loop_run run{};
     const Host::nanoseconds start = Host::monotonic_now();
+    Host::nanoseconds deadline = start;
     for (int pass = 1; pass <= passes; ++pass) {
-        const Host::nanoseconds deadline = start + pass * period;
+        deadline = start + pass * period;
         Host::sleep_until(deadline);
-        lateness.push_back(Host::monotonic_now() - deadline);
+        run.lateness.push_back(Host::monotonic_now() - deadline);
     }
-    return lateness;
+    run.drift = deadline - (start + passes * period);
+    return run;
 }
 
 // The real executive: start-up, then pass after pass; each pass starts when the sleep to its
 // grid point returns.
-std::vector<Host::nanoseconds> executive_loop(int passes) {
-    std::vector<Host::nanoseconds> lateness;
+loop_run executive_loop(int passes) {
+    loop_run run{};
     Tervok_Platform::start_up();
+    const Host::nanoseconds T0 = Tervok_Platform::nexttime();
     for (int pass = 1; pass <= passes; ++pass) {
         Tervok_Platform::run_pass();
-        lateness.push_back(Host::monotonic_now() - Tervok_Platform::nexttime());
+        run.lateness.push_back(Host::monotonic_now() - Tervok_Platform::nexttime());
     }
-    return lateness;
+    run.drift = Tervok_Platform::nexttime() - (T0 + passes * period);
+    return run;
 }
 
 // The naive loop: the same tick, then a relative sleep of one period; every pass inherits the
 // lateness and the work of all before it.
-std::vector<Host::nanoseconds> naive_loop(int passes) {
-    std::vector<Host::nanoseconds> lateness;
+loop_run naive_loop(int passes) {
+    loop_run run{};
     TervokMain_MODIMPL_Container::context_type context{};
     TervokMain_MODIMPL::initialize_received(context);
     const Host::nanoseconds start = Host::monotonic_now();
@@ -75,9 +86,10 @@ std::vector<Host::nanoseconds> naive_loop(int passes) {
     for (int pass = 1; pass <= passes; ++pass) {
         TervokMain_MODIMPL::tick_received(context);
         ::clock_nanosleep(CLOCK_MONOTONIC, 0, &one_period, nullptr);
-        lateness.push_back(Host::monotonic_now() - (start + pass * period));
+        run.lateness.push_back(Host::monotonic_now() - (start + pass * period));
     }
-    return lateness;
+    run.drift = run.lateness.back(); // its schedule is wherever the last pass happened to start
+    return run;
 }
 
 void print_row(std::FILE* report, const char* name, const loop_figures& row) {
@@ -94,8 +106,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::FILE* report = Bench_Output::divert_standard_output();
-    Host::start_process();
     const auto initial_slack = static_cast<unsigned long>(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0));
+    Host::start_process(); // which lowers the slack; each round below sets its own
 
     std::fprintf(report, "%d passes of %lld ms per loop; lateness of each pass start against its "
                          "grid point, in microseconds\n",
@@ -106,17 +118,17 @@ int main(int argc, char** argv) {
         const loop_figures executive = figures(executive_loop(passes));
         const loop_figures naive = figures(naive_loop(passes));
         std::fprintf(report, "\ntimer slack %lu ns%s\n", slack,
-                     slack == initial_slack ? " (as the process started)" : "");
+                     slack == initial_slack ? " (the thread's default)" : " (what the program sets)");
         std::fprintf(report, "  %-34s %9s %9s %9s %12s\n", "loop", "p50", "p99", "max",
-                     "last-pass drift");
+                     "drift");
         print_row(report, "floor: bare absolute sleep", floor);
         print_row(report, "executive", executive);
         print_row(report, "naive: relative sleep after work", naive);
         const double ratio = executive.p99_us / floor.p99_us;
         std::fprintf(report, "  executive p99 / floor p99: %.2f (target <= 1.2: %s); executive "
-                             "drift stays within one pass's lateness: %s\n",
-                     ratio, ratio <= 1.2 ? "met" : "MISSED",
-                     executive.drift_us <= executive.max_us ? "yes" : "NO");
+                             "drift %.1f us (target 0: %s)\n",
+                     ratio, ratio <= 1.2 ? "met" : "MISSED", executive.drift_us,
+                     executive.drift_us == 0.0 ? "met" : "MISSED");
     }
     return 0;
 }

@@ -17,7 +17,8 @@ using nanoseconds = std::int64_t;
 inline constexpr std::size_t max_pieces = 8;
 
 /// Process set-up before any system code runs: unbuffered standard streams, SIGPIPE ignored so a
-/// write to a closed pipe fails with an error instead of killing the process.
+/// write to a closed pipe fails with an error instead of killing the process, and the least
+/// timer slack, so that sleeps end as close to their deadlines as the host allows.
 void start_process();
 
 /// Current reading of the monotonic clock.

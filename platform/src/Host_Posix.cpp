@@ -8,6 +8,9 @@
 #include <cstdio>
 
 #include <poll.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
@@ -98,6 +101,11 @@ void start_process() {
     ignore.sa_handler = SIG_IGN; // NOLINT(cppcoreguidelines-pro-type-union-access)
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, nullptr);
+#if defined(__linux__)
+    // Linux lets a sleep of an ordinary thread end up to 50 us late so that wake-ups can be
+    // merged; measured, 1 ns of slack brings every pass start closer to its grid point.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
 }
 
 nanoseconds monotonic_now() {
