@@ -5,9 +5,6 @@
 #include "platform/src/Host.hpp"
 #include "platform/src/Tervok_Platform.hpp"
 
-#include <benchmark/benchmark.h>
-#include <ext/stdio_filebuf.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -17,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+#include <ext/stdio_filebuf.h>
 #include <unistd.h>
 
 namespace {
@@ -31,7 +30,8 @@ double fastest(const std::vector<double>& times) {
 }
 
 ECOA::hr_time_type varying_time(std::uint32_t i) {
-    return {.seconds = 1797745708U + i, .nanoseconds = static_cast<std::int32_t>((i * 7919U) % 1000000000U)};
+    return {.seconds = 1797745708U + i,
+            .nanoseconds = static_cast<std::int32_t>((i * 7919U) % 1000000000U)};
 }
 
 // --- A tick, beside one wall-clock read and one write of a line of the same length ----------
@@ -64,7 +64,8 @@ void progress_line_format(benchmark::State& state) {
     TervokMain_MODIMPL::progress_line_buffer line{};
     std::uint32_t i = 0;
     for (auto _ : state) {
-        const std::size_t length = TervokMain_MODIMPL::format_progress_line(varying_time(++i), line);
+        const std::size_t length =
+            TervokMain_MODIMPL::format_progress_line(varying_time(++i), line);
         benchmark::DoNotOptimize(line);
         benchmark::DoNotOptimize(length);
     }
@@ -139,10 +140,9 @@ int main(int argc, char** argv) {
 
     // Repetitions of the benchmarks are interleaved at random, so a change in the machine's load
     // weighs on a benchmark and its floor alike.
-    std::vector<std::string> added{"--benchmark_repetitions=21",
-                                   "--benchmark_enable_random_interleaving=true",
-                                   "--benchmark_report_aggregates_only=true",
-                                   "--benchmark_min_time=0.05"};
+    std::vector<std::string> added{
+        "--benchmark_repetitions=21", "--benchmark_enable_random_interleaving=true",
+        "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.05"};
     // The defaults come first so that options given on the command line override them.
     std::vector<char*> arguments{argv[0]};
     for (std::string& option : added) {
@@ -166,7 +166,8 @@ int main(int argc, char** argv) {
                      reporter.fastest_ns[over] / reporter.fastest_ns[under], target,
                      met ? "met" : "MISSED");
     };
-    const double tick_ratio = reporter.fastest_ns["tick"] / reporter.fastest_ns["floor_clock_and_write"];
+    const double tick_ratio =
+        reporter.fastest_ns["tick"] / reporter.fastest_ns["floor_clock_and_write"];
     const double progress_speedup =
         reporter.fastest_ns["progress_line_snprintf"] / reporter.fastest_ns["progress_line_format"];
     const double log_speedup =

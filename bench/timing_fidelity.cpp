@@ -41,7 +41,8 @@ loop_figures figures(loop_run run) {
     const double drift = static_cast<double>(run.drift) / 1000.0;
     std::sort(lateness.begin(), lateness.end());
     auto at = [&](double quantile) {
-        const auto rank = static_cast<std::size_t>(std::ceil(quantile * static_cast<double>(lateness.size())));
+        const auto rank =
+            static_cast<std::size_t>(std::ceil(quantile * static_cast<double>(lateness.size())));
         return static_cast<double>(lateness.at(std::max<std::size_t>(rank, 1) - 1)) / 1000.0;
     };
     return {at(0.50), at(0.99), static_cast<double>(lateness.back()) / 1000.0, drift};
@@ -109,8 +110,9 @@ int main(int argc, char** argv) {
     const auto initial_slack = static_cast<unsigned long>(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0));
     Host::start_process(); // which lowers the slack; each round below sets its own
 
-    std::fprintf(report, "%d passes of %lld ms per loop; lateness of each pass start against its "
-                         "grid point, in microseconds\n",
+    std::fprintf(report,
+                 "%d passes of %lld ms per loop; lateness of each pass start against its "
+                 "grid point, in microseconds\n",
                  passes, static_cast<long long>(period / 1'000'000));
     for (const unsigned long slack : {initial_slack, 1UL}) {
         ::prctl(PR_SET_TIMERSLACK, slack, 0, 0, 0);
@@ -118,15 +120,16 @@ int main(int argc, char** argv) {
         const loop_figures executive = figures(executive_loop(passes));
         const loop_figures naive = figures(naive_loop(passes));
         std::fprintf(report, "\ntimer slack %lu ns%s\n", slack,
-                     slack == initial_slack ? " (the thread's default)" : " (what the program sets)");
-        std::fprintf(report, "  %-34s %9s %9s %9s %12s\n", "loop", "p50", "p99", "max",
-                     "drift");
+                     slack == initial_slack ? " (the thread's default)"
+                                            : " (what the program sets)");
+        std::fprintf(report, "  %-34s %9s %9s %9s %12s\n", "loop", "p50", "p99", "max", "drift");
         print_row(report, "floor: bare absolute sleep", floor);
         print_row(report, "executive", executive);
         print_row(report, "naive: relative sleep after work", naive);
         const double ratio = executive.p99_us / floor.p99_us;
-        std::fprintf(report, "  executive p99 / floor p99: %.2f (target <= 1.2: %s); executive "
-                             "drift %.1f us (target 0: %s)\n",
+        std::fprintf(report,
+                     "  executive p99 / floor p99: %.2f (target <= 1.2: %s); executive "
+                     "drift %.1f us (target 0: %s)\n",
                      ratio, ratio <= 1.2 ? "met" : "MISSED", executive.drift_us,
                      executive.drift_us == 0.0 ? "met" : "MISSED");
     }

@@ -5,8 +5,6 @@
 #include "platform/src/Fatal_Error.hpp"
 #include "tests/Host_Double.hpp"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -14,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -89,8 +89,8 @@ std::string oracle_image(integer value) {
 }
 
 TEST(DecimalImage, MatchesTheOracleWithoutWritingPastItsImage) {
-    constexpr std::array<std::int32_t, 7> signed_values{0, 17, -1, 5, 999999999, -2147483647,
-                                                        2147483647};
+    constexpr std::array<std::int32_t, 7> signed_values{0,         17,          -1,        5,
+                                                        999999999, -2147483647, 2147483647};
     constexpr std::array<std::uint32_t, 5> unsigned_values{0U, 17U, 1U, 2147483648U, 4294967295U};
     auto check = [](auto value) {
         std::array<char, Decimal_Image::max_length + 1> buffer{};
@@ -115,7 +115,8 @@ TEST(FatalErrorDeathTest, ReportNamesKindAndPlaceThenExitsWithStatus1) {
         const char* pattern;
     };
     const std::array cases{
-        kind_case{Fatal_Error::kind::range, "fatal range error: test detail \\(at tests/ECOA_test.cpp:[0-9]+"},
+        kind_case{Fatal_Error::kind::range,
+                  "fatal range error: test detail \\(at tests/ECOA_test.cpp:[0-9]+"},
         kind_case{Fatal_Error::kind::invalid_data, "fatal invalid data error: test detail"},
         kind_case{Fatal_Error::kind::device, "fatal device error: test detail"},
         kind_case{Fatal_Error::kind::host_clock, "fatal host clock error: test detail"},

@@ -145,7 +145,8 @@ void exit(int status) {
     out = std::to_chars(out, note.end(), state.standard_output.length).ptr;
     constexpr std::string_view tail = " bytes on standard output\n";
     out = std::copy(tail.begin(), tail.end(), out);
-    static_cast<void>(::write(STDERR_FILENO, note.data(), static_cast<std::size_t>(out - note.data())));
+    static_cast<void>(
+        ::write(STDERR_FILENO, note.data(), static_cast<std::size_t>(out - note.data())));
     ::_exit(status);
 }
 

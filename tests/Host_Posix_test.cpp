@@ -3,8 +3,6 @@
 // a real signal.
 #include "platform/src/Host.hpp"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -13,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/time.h>
 #include <sys/uio.h>
@@ -73,8 +72,9 @@ ssize_t __wrap_writev(int descriptor, const iovec* vector, int count) {
     for (int i = 0; i < count; ++i) {
         offered.append(static_cast<const char*>(vector[i].iov_base), vector[i].iov_len);
     }
-    const std::size_t taken =
-        step.accept == -2 ? offered.size() : std::min(offered.size(), static_cast<std::size_t>(step.accept));
+    const std::size_t taken = step.accept == -2
+                                  ? offered.size()
+                                  : std::min(offered.size(), static_cast<std::size_t>(step.accept));
     fake.written += offered.substr(0, taken);
     return static_cast<ssize_t>(taken);
 }

@@ -4,13 +4,13 @@
 #include "platform/src/Tervok_Platform.hpp"
 #include "tests/Host_Double.hpp"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <bit>
 #include <chrono>
 #include <cstddef>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 

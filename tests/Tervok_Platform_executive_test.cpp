@@ -3,12 +3,12 @@
 #include "tests/Host_Double.hpp"
 #include "tests/spy/Spy.hpp"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -50,11 +50,17 @@ TEST_F(Executive, StartsModulesInOrderWithTheStatesInForceDuringEachCall) {
         Spy::states seen;
     };
     const std::vector<expected_call> expected{
-        {entry::steering_initialize, {module_states_type_idle, module_states_type_idle, module_states_type_idle, false}},
-        {entry::io_initialize, {module_states_type_ready, module_states_type_idle, module_states_type_idle, false}},
-        {entry::steering_start, {module_states_type_ready, module_states_type_ready, module_states_type_ready, false}},
-        {entry::io_start, {module_states_type_running, module_states_type_ready, module_states_type_ready, false}},
-        {entry::steering_tick, {module_states_type_running, module_states_type_running, module_states_type_running, false}},
+        {entry::steering_initialize,
+         {module_states_type_idle, module_states_type_idle, module_states_type_idle, false}},
+        {entry::io_initialize,
+         {module_states_type_ready, module_states_type_idle, module_states_type_idle, false}},
+        {entry::steering_start,
+         {module_states_type_ready, module_states_type_ready, module_states_type_ready, false}},
+        {entry::io_start,
+         {module_states_type_running, module_states_type_ready, module_states_type_ready, false}},
+        {entry::steering_tick,
+         {module_states_type_running, module_states_type_running, module_states_type_running,
+          false}},
     };
     const auto calls = Spy::calls();
     ASSERT_EQ(calls.size(), expected.size());
@@ -130,18 +136,24 @@ TEST_P(ExecutiveTiming, PassesStartOnTheGridOrBackToBackAfterAnOverrun) {
 INSTANTIATE_TEST_SUITE_P(
     Grid, ExecutiveTiming,
     ::testing::Values(
-        timing_case{"FirstTickAtOnceSecondOnTheGrid", 0, {10 * ms, 5 * ms, 5 * ms},
-                    {0, 50 * ms, 100 * ms}},
-        timing_case{"StartUpAndFirstTickTake70ms", 0, {70 * ms, 10 * ms, 5 * ms},
-                    {0, 70 * ms, 100 * ms}},
-        timing_case{"StartUpAlone60msCountsAgainstTheFirstPeriod", 60 * ms, {10 * ms, 5 * ms, 5 * ms},
+        timing_case{
+            "FirstTickAtOnceSecondOnTheGrid", 0, {10 * ms, 5 * ms, 5 * ms}, {0, 50 * ms, 100 * ms}},
+        timing_case{
+            "StartUpAndFirstTickTake70ms", 0, {70 * ms, 10 * ms, 5 * ms}, {0, 70 * ms, 100 * ms}},
+        timing_case{"StartUpAlone60msCountsAgainstTheFirstPeriod",
+                    60 * ms,
+                    {10 * ms, 5 * ms, 5 * ms},
                     {60 * ms, 70 * ms, 100 * ms}},
-        timing_case{"Overrun120ms", 0, {5 * ms, 120 * ms, 5 * ms, 5 * ms, 5 * ms},
+        timing_case{"Overrun120ms",
+                    0,
+                    {5 * ms, 120 * ms, 5 * ms, 5 * ms, 5 * ms},
                     {0, 50 * ms, 170 * ms, 175 * ms, 200 * ms}},
-        timing_case{"LongOverrunCaughtUpBackToBack", 0,
-                    {5 * ms, 330 * ms, 5 * ms, 5 * ms, 5 * ms, 5 * ms, 5 * ms, 5 * ms, 5 * ms, 5 * ms},
-                    {0, 50 * ms, 380 * ms, 385 * ms, 390 * ms, 395 * ms, 400 * ms, 405 * ms, 410 * ms,
-                     450 * ms}}),
+        timing_case{
+            "LongOverrunCaughtUpBackToBack",
+            0,
+            {5 * ms, 330 * ms, 5 * ms, 5 * ms, 5 * ms, 5 * ms, 5 * ms, 5 * ms, 5 * ms, 5 * ms},
+            {0, 50 * ms, 380 * ms, 385 * ms, 390 * ms, 395 * ms, 400 * ms, 405 * ms, 410 * ms,
+             450 * ms}}),
     [](const ::testing::TestParamInfo<timing_case>& row) { return row.param.name; });
 
 TEST_F(Executive, PassWithTickerNotRunningCallsNoModuleButKeepsTheCadence) {

@@ -7,12 +7,12 @@
 #include "tests/Host_Double.hpp"
 #include "tests/spy/Spy.hpp"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <string>
 #include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -223,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, SteeringTick,
     ::testing::Values(tick_case{"Ok", Spy::answer::echo, ECOA::return_status_type_ok},
                       tick_case{"OtherStatus", Spy::answer::echo, ECOA::return_status_type_no_data},
-                      tick_case{"InvalidHandle", Spy::answer::other_id, ECOA::return_status_type_ok},
+                      tick_case{"InvalidHandle", Spy::answer::other_id,
+                                ECOA::return_status_type_ok},
                       tick_case{"NoAnswer", Spy::answer::none, ECOA::return_status_type_ok}),
     [](const ::testing::TestParamInfo<tick_case>& row) { return row.param.name; });
 

@@ -5,12 +5,12 @@
 #include "platform/src/Tervok_Platform.hpp"
 #include "tests/Host_Double.hpp"
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -50,17 +50,37 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         log_case{"Zero", {0, 0, 0}, loglevel::info, "abc", 3, " 0: 0:INFO:abc\n"},
         log_case{"WorkedExample", {17, 5, 0}, loglevel::warning, "abc", 3, " 17: 5:WARNING:abc\n"},
-        log_case{"Largest", {4294967295, 999999999, 0}, loglevel::error, "x", 1,
+        log_case{"Largest",
+                 {4294967295, 999999999, 0},
+                 loglevel::error,
+                 "x",
+                 1,
                  " 4294967295: 999999999:ERROR:x\n"},
-        log_case{"NanosecondsNotPadded", {1, 50000000, 0}, loglevel::debug, "d", 1,
+        log_case{"NanosecondsNotPadded",
+                 {1, 50000000, 0},
+                 loglevel::debug,
+                 "d",
+                 1,
                  " 1: 50000000:DEBUG:d\n"},
         log_case{"TraceIsPrintedAsTrace", {2, 3, 0}, loglevel::trace, "t", 1, " 2: 3:TRACE:t\n"},
         log_case{"EmptyMessage", {17, 5, 0}, loglevel::info, "", 0, " 17: 5:INFO:\n"},
-        log_case{"NulLineFeedAndColonCopiedAsTheyAre", {1, 1, 0}, loglevel::info, "a\0b\nc:d"sv, 7,
+        log_case{"NulLineFeedAndColonCopiedAsTheyAre",
+                 {1, 1, 0},
+                 loglevel::info,
+                 "a\0b\nc:d"sv,
+                 7,
                  " 1: 1:INFO:a\0b\nc:d\n"sv},
-        log_case{"MsglenZeroStillWritesTheWholeMessage", {1, 1, 0}, loglevel::info, "hello", 0,
+        log_case{"MsglenZeroStillWritesTheWholeMessage",
+                 {1, 1, 0},
+                 loglevel::info,
+                 "hello",
+                 0,
                  " 1: 1:INFO:hello\n"},
-        log_case{"MsglenTooLargeWritesOnlyTheMessage", {1, 1, 0}, loglevel::info, "hi", 255,
+        log_case{"MsglenTooLargeWritesOnlyTheMessage",
+                 {1, 1, 0},
+                 loglevel::info,
+                 "hi",
+                 255,
                  " 1: 1:INFO:hi\n"}),
     [](const ::testing::TestParamInfo<log_case>& row) { return row.param.name; });
 
@@ -106,20 +126,35 @@ TEST_P(LogDeathTest, BadReadingOrLevelEndsTheProgramWithNothingWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Fatal, LogDeathTest,
     ::testing::Values(
-        fatal_case{"SecondsBelowZero", {-1, 0, 0}, loglevel::info, "fatal range error: clock seconds"},
-        fatal_case{"SecondsPast2106", {4294967296, 0, 0}, loglevel::info,
+        fatal_case{
+            "SecondsBelowZero", {-1, 0, 0}, loglevel::info, "fatal range error: clock seconds"},
+        fatal_case{"SecondsPast2106",
+                   {4294967296, 0, 0},
+                   loglevel::info,
                    "fatal range error: clock seconds"},
-        fatal_case{"NanosecondsBelowZero", {1, -1, 0}, loglevel::info,
+        fatal_case{"NanosecondsBelowZero",
+                   {1, -1, 0},
+                   loglevel::info,
                    "fatal range error: clock nanoseconds"},
-        fatal_case{"NanosecondsOfAWholeSecond", {1, 1000000000, 0}, loglevel::info,
+        fatal_case{"NanosecondsOfAWholeSecond",
+                   {1, 1000000000, 0},
+                   loglevel::info,
                    "fatal range error: clock nanoseconds"},
-        fatal_case{"HostClockFails", {1, 1, EINVAL}, loglevel::info,
+        fatal_case{"HostClockFails",
+                   {1, 1, EINVAL},
+                   loglevel::info,
                    "fatal host clock error: read of the real-time clock: Invalid argument"},
-        fatal_case{"LevelPastTheFive", {1, 1, 0}, static_cast<loglevel>(5),
+        fatal_case{"LevelPastTheFive",
+                   {1, 1, 0},
+                   static_cast<loglevel>(5),
                    "fatal invalid data error: log level"},
-        fatal_case{"LevelFarOut", {1, 1, 0}, static_cast<loglevel>(255),
+        fatal_case{"LevelFarOut",
+                   {1, 1, 0},
+                   static_cast<loglevel>(255),
                    "fatal invalid data error: log level"},
-        fatal_case{"ClockIsCheckedBeforeTheLevel", {-1, 0, 0}, static_cast<loglevel>(9),
+        fatal_case{"ClockIsCheckedBeforeTheLevel",
+                   {-1, 0, 0},
+                   static_cast<loglevel>(9),
                    "fatal range error: clock seconds"}),
     [](const ::testing::TestParamInfo<fatal_case>& row) { return row.param.name; });
 
@@ -143,9 +178,12 @@ struct level_case {
 template <typename context_type>
 std::vector<level_case<context_type>> level_table() {
     namespace Main = TervokMain_MODIMPL_Container;
-    return {{Main::log_trace<context_type>, "INFO"},    {Main::log_debug<context_type>, "DEBUG"},
-            {Main::log_info<context_type>, "INFO"},     {Main::log_warning<context_type>, "WARNING"},
-            {Main::raise_error<context_type>, "ERROR"}, {Main::raise_fatal_error<context_type>, "ERROR"}};
+    return {{Main::log_trace<context_type>, "INFO"},
+            {Main::log_debug<context_type>, "DEBUG"},
+            {Main::log_info<context_type>, "INFO"},
+            {Main::log_warning<context_type>, "WARNING"},
+            {Main::raise_error<context_type>, "ERROR"},
+            {Main::raise_fatal_error<context_type>, "ERROR"}};
 }
 
 template <typename context_type>
@@ -189,7 +227,8 @@ TEST_F(Services, LogRecordTextIsData1ToCurrentSizeOnly) {
         Host_Double::queue_wall_clock({1, 2, 0});
         TervokMain_MODIMPL_Container::context_type context{};
         TervokMain_MODIMPL_Container::log_info(context, record);
-        EXPECT_EQ(std::string{Host_Double::standard_output()}, " 1: 2:INFO:" + row.expected_message + "\n");
+        EXPECT_EQ(std::string{Host_Double::standard_output()},
+                  " 1: 2:INFO:" + row.expected_message + "\n");
     }
 }
 
@@ -197,7 +236,8 @@ TEST_F(Services, LogRecordSizeBeyondItsTypeIsAFatalRangeError) {
     ECOA::log_type record;
     record.current_size = 256;
     TervokIF_MODIMPL_Container::context_type context{};
-    EXPECT_EXIT(TervokIF_MODIMPL_Container::log_warning(context, record), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(TervokIF_MODIMPL_Container::log_warning(context, record),
+                ::testing::ExitedWithCode(1),
                 "fatal range error: log record size above 255.*\nhost double: exit with 0 bytes");
 }
 

@@ -1,16 +1,16 @@
 // The whole system, real modules and containers, in virtual time: what it writes over hundreds
 // of passes, and that it never touches the heap.
+#include "4-ComponentImplementations/TervokIF/TervokIF_MODIMPL/TervokIF_MODIMPL.hpp"
 #include "platform/src/TervokIF_MODIMPL_Container.hpp"
 #include "platform/src/TervokMain_MODIMPL_Container.hpp"
 #include "platform/src/Tervok_Platform.hpp"
-#include "4-ComponentImplementations/TervokIF/TervokIF_MODIMPL/TervokIF_MODIMPL.hpp"
 #include "tests/Host_Double.hpp"
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <new>
 #include <string>
+
+#include <gtest/gtest.h>
 
 // Every allocation of this program, C or C++, passes through malloc, which the link wraps
 // (-Wl,--wrap=malloc and friends) so that it can be counted while armed.

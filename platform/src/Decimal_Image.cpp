@@ -43,10 +43,10 @@ char* put_magnitude(char* out, char sign, std::uint32_t magnitude) {
         const std::uint32_t pair = magnitude % 100U;
         magnitude /= 100U;
         digit -= 2;
-        std::memcpy(digit, &digit_pairs.at(2 * pair), 2);
+        std::memcpy(digit, &digit_pairs.at(2 * std::size_t{pair}), 2);
     }
     if (magnitude >= 10U) {
-        std::memcpy(digit - 2, &digit_pairs.at(2 * magnitude), 2);
+        std::memcpy(digit - 2, &digit_pairs.at(2 * std::size_t{magnitude}), 2);
     } else {
         *(digit - 1) = static_cast<char>('0' + magnitude);
     }

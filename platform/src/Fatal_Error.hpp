@@ -22,13 +22,13 @@ struct source_location {
                                              const char* function = __builtin_FUNCTION()) noexcept {
         return {file, line, function};
     }
-    [[nodiscard]] constexpr const char* file_name() const noexcept { return file_; }
-    [[nodiscard]] constexpr std::uint_least32_t line() const noexcept { return line_; }
-    [[nodiscard]] constexpr const char* function_name() const noexcept { return function_; }
+    [[nodiscard]] constexpr const char* file_name() const noexcept { return file; }
+    [[nodiscard]] constexpr std::uint_least32_t line() const noexcept { return line_number; }
+    [[nodiscard]] constexpr const char* function_name() const noexcept { return function; }
 
-    const char* file_;
-    std::uint_least32_t line_;
-    const char* function_;
+    const char* file;
+    std::uint_least32_t line_number;
+    const char* function;
 };
 #endif
 

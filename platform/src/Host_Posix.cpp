@@ -6,13 +6,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 
 #include <poll.h>
 #if defined(__linux__)
 #include <sys/prctl.h>
 #endif
 #include <sys/uio.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace Host {
@@ -38,20 +38,54 @@ int wait_until_writable(int descriptor) {
     return 0;
 }
 
-int write_whole(int descriptor, std::span<const std::string_view> pieces) {
-    std::array<iovec, max_pieces> vector{};
+using piece_vector = std::array<iovec, max_pieces>;
+
+// Empty pieces are left out: a write of nothing would look like a device making no progress.
+std::size_t gather(std::span<const std::string_view> pieces, piece_vector& vector) {
     std::size_t count = 0;
-    if (pieces.size() > vector.size()) {
-        return EINVAL;
-    }
     for (const std::string_view piece : pieces) {
         if (!piece.empty()) {
-            // writev never writes through iov_base; the cast only meets its C signature.
+            // write(2) never writes through iov_base; the cast only meets its C signature.
             vector.at(count) = {.iov_base = const_cast<char*>(piece.data()), // NOLINT
                                 .iov_len = piece.size()};
             ++count;
         }
     }
+    return count;
+}
+
+// Steps over the pieces that went out whole, then trims the one cut short.
+std::size_t step_over(piece_vector& vector, std::size_t first, std::size_t count,
+                      std::size_t written) {
+    while (first < count && written >= vector.at(first).iov_len) {
+        written -= vector.at(first).iov_len;
+        ++first;
+    }
+    if (written > 0) {
+        iovec& cut = vector.at(first);
+        cut.iov_base = static_cast<char*>(cut.iov_base) + written;
+        cut.iov_len -= written;
+    }
+    return first;
+}
+
+// 0 when the write should be tried again, else the error that ends it.
+int retry_or_error(int descriptor, int error) {
+    if (error == EINTR) {
+        return 0;
+    }
+    if (error == EAGAIN || error == EWOULDBLOCK) {
+        return wait_until_writable(descriptor);
+    }
+    return error;
+}
+
+int write_whole(int descriptor, std::span<const std::string_view> pieces) {
+    piece_vector vector{};
+    if (pieces.size() > vector.size()) {
+        return EINVAL;
+    }
+    const std::size_t count = gather(pieces, vector);
     std::size_t first = 0;
     while (first < count) {
         // A single piece goes out with write(2): the progress line costs exactly one plain call.
@@ -60,31 +94,13 @@ int write_whole(int descriptor, std::span<const std::string_view> pieces) {
                 ? ::write(descriptor, vector.at(first).iov_base, vector.at(first).iov_len)
                 : ::writev(descriptor, &vector.at(first), static_cast<int>(count - first));
         if (written < 0) {
-            const int error = errno;
-            if (error == EINTR) {
-                continue;
+            if (const int error = retry_or_error(descriptor, errno); error != 0) {
+                return error;
             }
-            if (error == EAGAIN || error == EWOULDBLOCK) {
-                if (const int poll_error = wait_until_writable(descriptor); poll_error != 0) {
-                    return poll_error;
-                }
-                continue;
-            }
-            return error;
-        }
-        if (written == 0) {
+        } else if (written == 0) {
             return EIO; // no progress on a non-empty write would otherwise loop for ever
-        }
-        // Step over the pieces that went out whole, then trim the one cut short.
-        auto left = static_cast<std::size_t>(written);
-        while (first < count && left >= vector.at(first).iov_len) {
-            left -= vector.at(first).iov_len;
-            ++first;
-        }
-        if (left > 0) {
-            iovec& cut = vector.at(first);
-            cut.iov_base = static_cast<char*>(cut.iov_base) + left;
-            cut.iov_len -= left;
+        } else {
+            first = step_over(vector, first, count, static_cast<std::size_t>(written));
         }
     }
     return 0;
@@ -95,8 +111,8 @@ int write_whole(int descriptor, std::span<const std::string_view> pieces) {
 void start_process() {
     // The system writes with write(2) only; stdio is made unbuffered all the same so that
     // nothing can ever sit in a buffer.
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    static_cast<void>(std::setvbuf(stdout, nullptr, _IONBF, 0));
+    static_cast<void>(std::setvbuf(stderr, nullptr, _IONBF, 0));
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN; // NOLINT(cppcoreguidelines-pro-type-union-access)
     sigemptyset(&ignore.sa_mask);
@@ -144,8 +160,7 @@ void write_standard_error(std::string_view text) {
     static_cast<void>(write_whole(STDERR_FILENO, pieces)); // nowhere left to report a failure
 }
 
-std::size_t read_port(std::int32_t /*port*/, std::span<std::byte> /*buffer*/,
-                      nanoseconds timeout) {
+std::size_t read_port(std::int32_t /*port*/, std::span<std::byte> /*buffer*/, nanoseconds timeout) {
     // No port driver is attached to this system: the read waits out its timeout and receives
     // nothing.
     if (timeout > 0) {

@@ -66,9 +66,9 @@ struct response_slot {
     ECOA::return_status_type status;
 };
 
-response_slot<Location::location> getposn_slot;   // acposn, acposnid, acposnstatus
-response_slot<ECOA::signed_32_type> getalt_slot;  // acalt, acaltid, acaltstatus
-response_slot<ECOA::signed_32_type> getspeed_slot; // acspeed, acspeedid, acspeedstatus
+response_slot<Location::location> getposn_slot;     // acposn, acposnid, acposnstatus
+response_slot<ECOA::signed_32_type> getalt_slot;    // acalt, acaltid, acaltstatus
+response_slot<ECOA::signed_32_type> getspeed_slot;  // acspeed, acspeedid, acspeedstatus
 response_slot<Location::location> getwaypoint_slot; // wp, wpid, wpstatus
 
 template <typename value_type>

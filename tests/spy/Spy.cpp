@@ -41,14 +41,20 @@ void reset() {
 
 std::span<const call> calls() { return {state.log.data(), state.count}; }
 
-void set_ticker(ECOA_Platform::module_states_type ticker) { state.steering_hook->tickerstate = ticker; }
+void set_ticker(ECOA_Platform::module_states_type ticker) {
+    state.steering_hook->tickerstate = ticker;
+}
 
 void record(entry which, ECOA::unsigned_32_type id, ECOA::signed_32_type steer,
             const TervokMain_MODIMPL_User_Context::user_context_type* user_context) {
     call& made = state.log.at(state.count);
     ++state.count;
-    made = {.which = which, .at = Host::monotonic_now(), .seen = seen_now(), .user_context = {},
-            .id = id, .steer = steer};
+    made = {.which = which,
+            .at = Host::monotonic_now(),
+            .seen = seen_now(),
+            .user_context = {},
+            .id = id,
+            .steer = steer};
     if (user_context != nullptr) {
         made.user_context = *user_context;
     }

@@ -42,14 +42,14 @@ struct call {
     Host::nanoseconds at;
     states seen;
     TervokMain_MODIMPL_User_Context::user_context_type user_context; ///< steering calls only
-    ECOA::unsigned_32_type id;                                      ///< request calls only
-    ECOA::signed_32_type steer;                                     ///< putsteer only
+    ECOA::unsigned_32_type id;                                       ///< request calls only
+    ECOA::signed_32_type steer;                                      ///< putsteer only
 };
 
 enum class answer { echo, other_id, none };
 
 struct plan_type {
-    Host::nanoseconds initialize_duration = 0;       ///< spent in steering initialize
+    Host::nanoseconds initialize_duration = 0;         ///< spent in steering initialize
     std::array<Host::nanoseconds, 32> tick_duration{}; ///< spent in tick k
     int ticker_ready_after_tick = -1; ///< this tick sets the ticker READY through its hook
     std::array<answer, 4> answers{};  ///< per operation: getposn, getalt, getspeed, getwaypoint

@@ -10,7 +10,8 @@ using TervokMain_MODIMPL_Container::context_type;
 void initialize_received(context_type& context) {
     Spy::see_steering_hook(context.platform_hook);
     Spy::record(Spy::entry::steering_initialize, 0, 0, &context.user_context);
-    context.user_context = {.acposn = {.latitude = 11, .longitude = 22}, .acalt = 33, .acspeed = 44};
+    context.user_context = {
+        .acposn = {.latitude = 11, .longitude = 22}, .acalt = 33, .acspeed = 44};
     Host_Double::advance(Spy::plan.initialize_duration);
 }
 

@@ -17,7 +17,8 @@ constexpr Location::location posnnil{.latitude = 0, .longitude = 0};
 constexpr std::string_view progress_tail = " computed...   \r";
 
 // Seconds (11), a colon, nanoseconds (10: at most nine digits) and the tail.
-static_assert(progress_line_max_length == Decimal_Image::max_length + 1 + 10 + progress_tail.size());
+static_assert(progress_line_max_length ==
+              Decimal_Image::max_length + 1 + 10 + progress_tail.size());
 
 // The demand does not depend on the inputs yet; the call keeps the place where it will.
 ECOA::signed_32_type computesteer(context_type& context, const Location::location& /*acposn*/,
