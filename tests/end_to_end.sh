@@ -70,6 +70,46 @@ closed_stdout)
     timeout 10 "$program" 2> "$work/err" >&-
     expect_fatal_device_error $? "Bad file descriptor"
     ;;
+slow_reader)
+    # A reader that takes three bytes at a time: every line still arrives whole and once.
+    timeout -s TERM 0.6 "$program" 2> "$work/err" | dd bs=3 status=none > "$work/out"
+    lines=$(check_progress_lines "$work/out") || exit 1
+    [ "$lines" -ge 3 ] || fail "only $lines lines"
+    check_increasing "$work/out"
+    [ ! -s "$work/err" ] || fail "wrote to standard error"
+    ;;
+stop_continue)
+    # Stopped for a second, the program misses about twenty grid points; on continuing it runs
+    # them back to back and goes on on the same grid, so the line count matches the time run.
+    start=$(date +%s%N)
+    "$program" > "$work/out" 2> "$work/err" &
+    pid=$!
+    sleep 0.4
+    kill -STOP "$pid"
+    sleep 1
+    kill -CONT "$pid"
+    sleep 0.6
+    kill "$pid"
+    end=$(date +%s%N)
+    wait "$pid" 2> /dev/null
+    lines=$(check_progress_lines "$work/out") || exit 1
+    expected=$(( (end - start) / 50000000 + 1 ))
+    [ "$lines" -ge $((expected - 4)) ] && [ "$lines" -le $((expected + 1)) ] \
+        || fail "$lines lines for $expected grid points"
+    back_to_back=$(tr '\r' '\n' < "$work/out" | awk '{ s = $1; sub(":", "", s); t = (s % 100000) * 1e9 + $2;
+        if (NR > 1 && t - last < 25e6) n++; last = t } END { print n + 0 }')
+    [ "$back_to_back" -ge 12 ] || fail "only $back_to_back passes ran back to back after the stop"
+    check_increasing "$work/out"
+    ;;
+arguments_and_environment)
+    # Arguments and environment change nothing: the program reads neither.
+    timeout -s TERM 0.4 env -i TERVOK_PERIOD=1 HOME=/nonexistent "$program" --help -v 10 \
+        > "$work/out" 2> "$work/err"
+    [ $? -eq 124 ] || fail "ended before it was stopped"
+    lines=$(check_progress_lines "$work/out") || exit 1
+    [ "$lines" -ge 3 ] && [ "$lines" -le 10 ] || fail "$lines lines in 0.4 s"
+    [ ! -s "$work/err" ] || fail "wrote to standard error"
+    ;;
 *)
     fail "unknown case"
     ;;
