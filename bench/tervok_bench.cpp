@@ -141,8 +141,8 @@ int main(int argc, char** argv) {
     // Repetitions of the benchmarks are interleaved at random, so a change in the machine's load
     // weighs on a benchmark and its floor alike.
     std::vector<std::string> added{
-        "--benchmark_repetitions=21", "--benchmark_enable_random_interleaving=true",
-        "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.05"};
+        "--benchmark_repetitions=41", "--benchmark_enable_random_interleaving=true",
+        "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.02"};
     // The defaults come first so that options given on the command line override them.
     std::vector<char*> arguments{argv[0]};
     for (std::string& option : added) {

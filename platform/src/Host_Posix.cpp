@@ -80,19 +80,10 @@ int retry_or_error(int descriptor, int error) {
     return error;
 }
 
-int write_whole(int descriptor, std::span<const std::string_view> pieces) {
-    piece_vector vector{};
-    if (pieces.size() > vector.size()) {
-        return EINVAL;
-    }
-    const std::size_t count = gather(pieces, vector);
-    std::size_t first = 0;
-    while (first < count) {
-        // A single piece goes out with write(2): the progress line costs exactly one plain call.
-        const ssize_t written =
-            count - first == 1
-                ? ::write(descriptor, vector.at(first).iov_base, vector.at(first).iov_len)
-                : ::writev(descriptor, &vector.at(first), static_cast<int>(count - first));
+// One piece, the progress line's case, goes out with plain write(2) calls and no gathering.
+int write_one(int descriptor, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(descriptor, text.data(), text.size());
         if (written < 0) {
             if (const int error = retry_or_error(descriptor, errno); error != 0) {
                 return error;
@@ -100,10 +91,39 @@ int write_whole(int descriptor, std::span<const std::string_view> pieces) {
         } else if (written == 0) {
             return EIO; // no progress on a non-empty write would otherwise loop for ever
         } else {
-            first = step_over(vector, first, count, static_cast<std::size_t>(written));
+            text.remove_prefix(static_cast<std::size_t>(written));
         }
     }
     return 0;
+}
+
+int write_whole(int descriptor, std::span<const std::string_view> pieces) {
+    if (pieces.size() == 1) {
+        return write_one(descriptor, pieces.front());
+    }
+    if (pieces.size() > max_pieces) {
+        return EINVAL;
+    }
+    piece_vector vector; // NOLINT(cppcoreguidelines-pro-type-member-init): gather fills it
+    const std::size_t count = gather(pieces, vector);
+    std::size_t first = 0;
+    while (count - first > 1) {
+        const ssize_t written =
+            ::writev(descriptor, &vector.at(first), static_cast<int>(count - first));
+        if (written < 0) {
+            if (const int error = retry_or_error(descriptor, errno); error != 0) {
+                return error;
+            }
+        } else if (written == 0) {
+            return EIO;
+        } else {
+            first = step_over(vector, first, count, static_cast<std::size_t>(written));
+        }
+    }
+    return first == count
+               ? 0
+               : write_one(descriptor, {static_cast<const char*>(vector.at(first).iov_base),
+                                        vector.at(first).iov_len});
 }
 
 } // namespace
