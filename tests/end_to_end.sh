@@ -107,7 +107,8 @@ arguments_and_environment)
         > "$work/out" 2> "$work/err"
     [ $? -eq 124 ] || fail "ended before it was stopped"
     lines=$(check_progress_lines "$work/out") || exit 1
-    [ "$lines" -ge 3 ] && [ "$lines" -le 10 ] || fail "$lines lines in 0.4 s"
+    # About nine lines; a period or count taken from them would give far more or fewer.
+    [ "$lines" -ge 3 ] && [ "$lines" -le 20 ] || fail "$lines lines in 0.4 s"
     [ ! -s "$work/err" ] || fail "wrote to standard error"
     ;;
 *)

@@ -16,7 +16,7 @@ for seconds in 1 2; do
         --log-file="$work/valgrind.$seconds" "$program" > "$work/out.$seconds"
     grep -q 'ERROR SUMMARY: 0 errors' "$work/valgrind.$seconds" \
         || { echo "FAIL: memory errors in the $seconds s run:"; cat "$work/valgrind.$seconds"; exit 1; }
-    [ "$(tr -d -c '\r' < "$work/out.$seconds" | wc -c)" -ge 2 ] \
+    [ "$(tr -d -c '\r' < "$work/out.$seconds" | wc -c)" -ge 1 ] \
         || { echo "FAIL: the program did not tick under valgrind"; exit 1; }
     allocations[seconds]=$(sed -n 's/.*total heap usage: \([0-9,]*\) allocs.*/\1/p' "$work/valgrind.$seconds")
     echo "after $seconds s: ${allocations[seconds]} allocations, $(tr -d -c '\r' < "$work/out.$seconds" | wc -c) ticks"

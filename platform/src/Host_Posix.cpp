@@ -45,7 +45,7 @@ std::size_t gather(std::span<const std::string_view> pieces, piece_vector& vecto
     std::size_t count = 0;
     for (const std::string_view piece : pieces) {
         if (!piece.empty()) {
-            // write(2) never writes through iov_base; the cast only meets its C signature.
+            // writev(2) never writes through iov_base; the cast only meets its C signature.
             vector.at(count) = {.iov_base = const_cast<char*>(piece.data()), // NOLINT
                                 .iov_len = piece.size()};
             ++count;
