@@ -53,11 +53,12 @@ ssize_t __real_write(int descriptor, const void* bytes, std::size_t count);
 int __real_clock_nanosleep(clockid_t clock, int flags, const timespec* until, timespec* left);
 int __real_poll(pollfd* watched, nfds_t count, int timeout);
 
-ssize_t __wrap_writev(int descriptor, const iovec* vector, int count) {
-    if (!fake.writes_faked) {
-        return __real_writev(descriptor, vector, count);
-    }
-    ++fake.writev_calls;
+} // extern "C"
+
+namespace {
+
+// Takes what the script allows of the offered bytes, or fails as it says.
+ssize_t fake_write(std::string_view offered) {
     ++fake.write_calls;
     write_step step = take_all;
     if (!fake.write_script.empty()) {
@@ -68,10 +69,6 @@ ssize_t __wrap_writev(int descriptor, const iovec* vector, int count) {
         errno = step.error;
         return -1;
     }
-    std::string offered;
-    for (int i = 0; i < count; ++i) {
-        offered.append(static_cast<const char*>(vector[i].iov_base), vector[i].iov_len);
-    }
     const std::size_t taken = step.accept == -2
                                   ? offered.size()
                                   : std::min(offered.size(), static_cast<std::size_t>(step.accept));
@@ -79,13 +76,27 @@ ssize_t __wrap_writev(int descriptor, const iovec* vector, int count) {
     return static_cast<ssize_t>(taken);
 }
 
+} // namespace
+
+extern "C" {
+
+ssize_t __wrap_writev(int descriptor, const iovec* vector, int count) {
+    if (!fake.writes_faked) {
+        return __real_writev(descriptor, vector, count);
+    }
+    ++fake.writev_calls;
+    std::string offered;
+    for (int i = 0; i < count; ++i) {
+        offered.append(static_cast<const char*>(vector[i].iov_base), vector[i].iov_len);
+    }
+    return fake_write(offered);
+}
+
 ssize_t __wrap_write(int descriptor, const void* bytes, std::size_t count) {
     if (!fake.writes_faked) {
         return __real_write(descriptor, bytes, count);
     }
-    const iovec single{const_cast<void*>(bytes), count};
-    --fake.writev_calls; // counted as a plain write, not a gathering one
-    return __wrap_writev(descriptor, &single, 1);
+    return fake_write({static_cast<const char*>(bytes), count});
 }
 
 int __wrap_clock_nanosleep(clockid_t clock, int flags, const timespec* until, timespec* left) {
