@@ -2,7 +2,7 @@
 // the same run, reported as ratios: absolute times on a shared machine mean little.
 #include "4-ComponentImplementations/Tervok/TervokMain_MODIMPL/TervokMain_MODIMPL.hpp"
 #include "bench/bench_output.hpp"
-#include "platform/src/Host.hpp"
+#include "platform/src/Line_Format.hpp"
 #include "platform/src/Tervok_Platform.hpp"
 
 #include <algorithm>
@@ -61,11 +61,10 @@ BENCHMARK(tick)->ComputeStatistics("min", fastest);
 // --- Formatting, beside snprintf of the same text -------------------------------------------
 
 void progress_line_format(benchmark::State& state) {
-    TervokMain_MODIMPL::progress_line_buffer line{};
+    Line_Format::progress_line_buffer line{};
     std::uint32_t i = 0;
     for (auto _ : state) {
-        const std::size_t length =
-            TervokMain_MODIMPL::format_progress_line(varying_time(++i), line);
+        const std::size_t length = Line_Format::progress_line(varying_time(++i), line);
         benchmark::DoNotOptimize(line);
         benchmark::DoNotOptimize(length);
     }
@@ -85,16 +84,15 @@ void progress_line_snprintf(benchmark::State& state) {
 }
 BENCHMARK(progress_line_snprintf)->ComputeStatistics("min", fastest);
 
-// The log line goes out as pieces (prefix, message, line feed), so formatting it is making the
-// prefix; snprintf has to make the whole text.
+// Formatting a log line is making its prefix; the message is then copied behind it unchanged.
+// snprintf has to make the whole text.
 constexpr const char* log_message = "a message of some length";
 
 void log_line_format(benchmark::State& state) {
-    Tervok_Platform::log_prefix_buffer prefix{};
+    Line_Format::log_prefix_buffer prefix{};
     std::uint32_t i = 0;
     for (auto _ : state) {
-        const std::size_t length = Tervok_Platform::format_log_prefix(
-            varying_time(++i), Tervok_Platform::loglevel::warning, prefix);
+        const std::size_t length = Line_Format::log_prefix(varying_time(++i), "WARNING", prefix);
         benchmark::DoNotOptimize(prefix);
         benchmark::DoNotOptimize(length);
     }
@@ -172,6 +170,8 @@ int main(int argc, char** argv) {
         reporter.fastest_ns["progress_line_snprintf"] / reporter.fastest_ns["progress_line_format"];
     const double log_speedup =
         reporter.fastest_ns["log_line_snprintf"] / reporter.fastest_ns["log_line_format"];
+    const double format_share =
+        reporter.fastest_ns["progress_line_format"] / reporter.fastest_ns["tick"];
     std::fprintf(report, "\nratios of the fastest repetitions:\n");
     ratio("tick / floor (clock read + write)", "tick", "floor_clock_and_write", "<= 1.10",
           tick_ratio <= 1.10);
@@ -179,6 +179,9 @@ int main(int argc, char** argv) {
           "progress_line_format", ">= 5", progress_speedup >= 5.0);
     ratio("log line: snprintf / own formatting", "log_line_snprintf", "log_line_format", ">= 5",
           log_speedup >= 5.0);
+    // The digits come from std::to_chars; a hand-written loop would only pay where this is large.
+    ratio("progress-line formatting / tick", "progress_line_format", "tick", "<= 0.10",
+          format_share <= 0.10);
     benchmark::Shutdown();
     return 0;
 }

@@ -20,6 +20,36 @@
 
 #include <sys/prctl.h>
 
+// The link wraps clock_nanosleep (-Wl,--wrap=clock_nanosleep): every absolute sleep, the
+// executive's included, records its deadline and how late it woke, so the executive is measured
+// as it is built, with no hook of its own.
+namespace {
+
+struct wake_record {
+    Host::nanoseconds deadline;
+    Host::nanoseconds lateness;
+};
+wake_record last_wake{};
+
+Host::nanoseconds to_nanoseconds(const std::timespec& instant) {
+    return static_cast<Host::nanoseconds>(instant.tv_sec) * 1'000'000'000 + instant.tv_nsec;
+}
+
+} // namespace
+
+extern "C" {
+int __real_clock_nanosleep(clockid_t clock, int flags, const timespec* until, timespec* left);
+int __wrap_clock_nanosleep(clockid_t clock, int flags, const timespec* until, timespec* left) {
+    const int result = __real_clock_nanosleep(clock, flags, until, left);
+    if (clock == CLOCK_MONOTONIC && (flags & TIMER_ABSTIME) != 0 && result == 0) {
+        std::timespec woke{};
+        ::clock_gettime(CLOCK_MONOTONIC, &woke);
+        last_wake = {to_nanoseconds(*until), to_nanoseconds(woke) - to_nanoseconds(*until)};
+    }
+    return result;
+}
+}
+
 namespace {
 
 constexpr Host::nanoseconds period = Tervok_Platform::period_nanoseconds;
@@ -56,7 +86,7 @@ loop_run bare_loop(int passes) {
     for (int pass = 1; pass <= passes; ++pass) {
         deadline = start + pass * period;
         Host::sleep_until(deadline);
-        run.lateness.push_back(Host::monotonic_now() - deadline);
+        run.lateness.push_back(last_wake.lateness);
     }
     run.drift = deadline - (start + passes * period);
     return run;
@@ -66,13 +96,17 @@ loop_run bare_loop(int passes) {
 // grid point returns.
 loop_run executive_loop(int passes) {
     loop_run run{};
+    const Host::nanoseconds before = Host::monotonic_now();
     Tervok_Platform::start_up();
-    const Host::nanoseconds T0 = Tervok_Platform::nexttime();
+    Host::nanoseconds first_deadline = 0;
     for (int pass = 1; pass <= passes; ++pass) {
         Tervok_Platform::run_pass();
-        run.lateness.push_back(Host::monotonic_now() - Tervok_Platform::nexttime());
+        run.lateness.push_back(last_wake.lateness);
+        first_deadline = pass == 1 ? last_wake.deadline : first_deadline;
     }
-    run.drift = Tervok_Platform::nexttime() - (T0 + passes * period);
+    // T0 lies between the reading before start-up and the first deadline less one period.
+    const Host::nanoseconds T0 = first_deadline - period;
+    run.drift = T0 >= before ? last_wake.deadline - (T0 + passes * period) : -1;
     return run;
 }
 

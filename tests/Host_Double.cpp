@@ -44,6 +44,8 @@ struct double_state {
     std::int32_t port = -1;
     std::array<std::byte, 16> message{};
     std::size_t message_length = 0;
+    Host_Double::port_read last_port_read{};
+    std::size_t port_reads = 0;
 };
 
 double_state state; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
@@ -73,6 +75,9 @@ void stage_port_message(std::int32_t port, std::span<const std::byte> message) {
     std::copy_n(message.begin(), state.message_length, state.message.begin());
 }
 
+std::size_t port_reads() { return state.port_reads; }
+port_read last_port_read() { return state.last_port_read; }
+
 std::span<const sleep_record> sleeps() {
     return {state.sleeps.data(), std::min(state.sleep_count, state.sleeps.size())};
 }
@@ -94,30 +99,35 @@ void sleep_until(nanoseconds deadline) {
     ++state.sleep_count;
 }
 
-int wall_clock(std::timespec& reading) {
+// Failures end the program as the POSIX host's do, with the same reports.
+std::timespec wall_clock() {
     ++state.wall_reads;
+    std::timespec reading{};
     if (state.wall_next < state.wall_queued) {
         const Host_Double::wall_reading& scripted = state.wall_queue.at(state.wall_next);
         ++state.wall_next;
-        reading.tv_sec = scripted.seconds;
-        reading.tv_nsec = scripted.nanoseconds;
-        return scripted.error;
+        if (scripted.error != 0) {
+            Fatal_Error::raise(Fatal_Error::kind::host_clock, "read of the real-time clock",
+                               scripted.error);
+        }
+        reading.tv_sec = static_cast<std::time_t>(scripted.seconds);
+        reading.tv_nsec = static_cast<decltype(reading.tv_nsec)>(scripted.nanoseconds);
+        return reading;
     }
     const std::int64_t elapsed = state.now - Host_Double::start_of_time;
-    reading.tv_sec = Host_Double::wall_clock_origin + elapsed / nanoseconds_per_second;
-    reading.tv_nsec = elapsed % nanoseconds_per_second;
-    return 0;
+    reading.tv_sec =
+        static_cast<std::time_t>(Host_Double::wall_clock_origin + elapsed / nanoseconds_per_second);
+    reading.tv_nsec = static_cast<decltype(reading.tv_nsec)>(elapsed % nanoseconds_per_second);
+    return reading;
 }
 
-int write_standard_output(std::span<const std::string_view> pieces) {
+void write_standard_output(std::string_view text, std::string_view what,
+                           Fatal_Error::source_location where) {
     if (state.standard_output_error != 0) {
-        return state.standard_output_error;
+        Fatal_Error::raise(Fatal_Error::kind::device, what, state.standard_output_error, where);
     }
     ++state.standard_output.writes;
-    for (const std::string_view piece : pieces) {
-        state.standard_output.append(piece);
-    }
-    return 0;
+    state.standard_output.append(text);
 }
 
 void write_standard_error(std::string_view text) {
@@ -127,6 +137,8 @@ void write_standard_error(std::string_view text) {
 }
 
 std::size_t read_port(std::int32_t port, std::span<std::byte> buffer, nanoseconds timeout) {
+    state.last_port_read = {.port = port, .room = buffer.size(), .timeout = timeout};
+    ++state.port_reads;
     if (state.message_length > 0 && port == state.port) {
         const std::size_t copied = std::min(buffer.size(), state.message_length);
         std::copy_n(state.message.begin(), copied, buffer.begin());

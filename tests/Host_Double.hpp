@@ -35,12 +35,13 @@ void reset();
 void advance(Host::nanoseconds duration);
 Host::nanoseconds now();
 
-/// The next wall-clock reads return these readings in order; afterwards the clock follows
-/// virtual time again.
+/// The next wall-clock reads return these readings in order (a reading with an error ends the
+/// program as the host's failed clock does); afterwards the clock follows virtual time again.
 void queue_wall_clock(wall_reading reading);
 std::size_t wall_clock_reads();
 
-/// Every write to standard output from now on fails with error (0: writes succeed again).
+/// Every write to standard output from now on fails with error, which ends the program as a
+/// fatal device error (0: writes succeed again).
 void fail_standard_output(int error);
 std::string_view standard_output();
 std::size_t standard_output_writes();
@@ -48,6 +49,15 @@ std::string_view standard_error();
 
 /// The next read of port delivers message (at most 16 bytes kept).
 void stage_port_message(std::int32_t port, std::span<const std::byte> message);
+
+/// What a port read was asked for.
+struct port_read {
+    std::int32_t port;
+    std::size_t room; ///< bytes the caller let the host store
+    Host::nanoseconds timeout;
+};
+std::size_t port_reads();
+port_read last_port_read();
 
 /// Sleeps in the order made, at most the first 4096.
 std::span<const sleep_record> sleeps();

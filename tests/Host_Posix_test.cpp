@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/time.h>
-#include <sys/uio.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,8 +35,7 @@ struct fake_calls {
     bool writes_faked = false;
     std::deque<write_step> write_script;
     std::string written;
-    int write_calls = 0;  ///< write and writev
-    int writev_calls = 0; ///< writev alone
+    int write_calls = 0;
     int poll_calls = 0;
     bool sleeps_faked = false;
     std::deque<int> sleep_results;
@@ -48,7 +47,6 @@ fake_calls fake; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 } // namespace
 
 extern "C" {
-ssize_t __real_writev(int descriptor, const iovec* vector, int count);
 ssize_t __real_write(int descriptor, const void* bytes, std::size_t count);
 int __real_clock_nanosleep(clockid_t clock, int flags, const timespec* until, timespec* left);
 int __real_poll(pollfd* watched, nfds_t count, int timeout);
@@ -80,20 +78,8 @@ ssize_t fake_write(std::string_view offered) {
 
 extern "C" {
 
-ssize_t __wrap_writev(int descriptor, const iovec* vector, int count) {
-    if (!fake.writes_faked) {
-        return __real_writev(descriptor, vector, count);
-    }
-    ++fake.writev_calls;
-    std::string offered;
-    for (int i = 0; i < count; ++i) {
-        offered.append(static_cast<const char*>(vector[i].iov_base), vector[i].iov_len);
-    }
-    return fake_write(offered);
-}
-
 ssize_t __wrap_write(int descriptor, const void* bytes, std::size_t count) {
-    if (!fake.writes_faked) {
+    if (!fake.writes_faked || descriptor != STDOUT_FILENO) { // reports reach standard error
         return __real_write(descriptor, bytes, count);
     }
     return fake_write({static_cast<const char*>(bytes), count});
@@ -144,11 +130,10 @@ void PrintTo(const write_case& row, std::ostream* out) { *out << row.name; }
 class HostPosixWrite : public HostPosix, public ::testing::WithParamInterface<write_case> {};
 
 TEST_P(HostPosixWrite, LineGoesOutWholeAndOnceWhateverTheWritesTake) {
-    const std::array<std::string_view, 3> pieces{" 17: 5:WARNING:", "abc", "\n"};
     fake.writes_faked = true;
     fake.write_script.assign(GetParam().script.begin(), GetParam().script.end());
 
-    EXPECT_EQ(Host::write_standard_output(pieces), 0);
+    Host::write_standard_output(" 17: 5:WARNING:abc\n", "test write");
     EXPECT_EQ(fake.written, " 17: 5:WARNING:abc\n");
     EXPECT_EQ(fake.write_calls, GetParam().expected_calls);
     EXPECT_EQ(fake.poll_calls, GetParam().expected_polls);
@@ -159,27 +144,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         write_case{"AllAtOnce", {}, 1, 0},
         write_case{"ThreeBytesAtATime", std::vector<write_step>(7, write_step{3, 0}), 7, 0},
-        write_case{"CutInsideTheMessage", {{16, 0}}, 2, 0},
-        write_case{"CutAtAPieceBoundary", {{15, 0}, {3, 0}}, 3, 0},
+        write_case{"CutOnce", {{16, 0}}, 2, 0}, write_case{"CutTwice", {{15, 0}, {3, 0}}, 3, 0},
         write_case{"InterruptedTwice", {{-1, EINTR}, {4, 0}, {-1, EINTR}}, 4, 0},
         write_case{"WouldBlockWaitsForRoom", {{-1, EAGAIN}, {2, 0}, {-1, EAGAIN}}, 4, 2}),
     [](const ::testing::TestParamInfo<write_case>& row) { return row.param.name; });
 
-TEST_F(HostPosix, FailedWriteReturnsTheErrorThatStoppedIt) {
+TEST(HostPosixDeathTest, FailedWriteIsAFatalDeviceErrorNamedByTheCaller) {
     struct failure_case {
-        std::vector<write_step> script;
-        int expected_error;
+        write_step step;
+        const char* error_text;
     };
-    const std::array<std::string_view, 1> pieces{" 1: 2 computed...   \r"};
     for (const failure_case& row :
-         {failure_case{{{-1, ENOSPC}}, ENOSPC}, failure_case{{{-1, EPIPE}}, EPIPE},
-          failure_case{{{-1, EBADF}}, EBADF}, failure_case{{{0, 0}}, EIO}}) {
+         {failure_case{{-1, ENOSPC}, "No space left on device"},
+          failure_case{{-1, EPIPE}, "Broken pipe"},
+          failure_case{{-1, EBADF}, "Bad file descriptor"},
+          failure_case{{-1, EFBIG}, "File too large"},
+          failure_case{{0, 0}, "Input/output error"}}) { // no progress: never a spin
         fake = fake_calls{};
         fake.writes_faked = true;
-        fake.write_script.assign(row.script.begin(), row.script.end());
-        EXPECT_EQ(Host::write_standard_output(pieces), row.expected_error);
-        EXPECT_EQ(fake.write_calls, 1);
-        EXPECT_EQ(fake.writev_calls, 0) << "one piece goes out with a plain write";
+        fake.write_script = {row.step};
+        EXPECT_EXIT(Host::write_standard_output(" 1: 2 computed...   \r", "write of a test line"),
+                    ::testing::ExitedWithCode(1),
+                    std::string{"fatal device error: write of a test line: "} + row.error_text +
+                        " \\(at tests/Host_Posix_test.cpp:[0-9]+");
     }
 }
 
@@ -240,14 +227,15 @@ TEST_F(HostPosix, RealSleepInterruptedBySignalsNeverReturnsBeforeItsDeadline) {
     RecordProperty("interrupted_sleeps", fake.interrupted_sleeps);
 }
 
-TEST_F(HostPosix, StartIgnoresBrokenPipesAndClocksRead) {
+TEST_F(HostPosix, StartIgnoresBrokenPipesAndFileSizeLimitsAndClocksRead) {
     Host::start_process();
-    struct sigaction current {};
-    ASSERT_EQ(::sigaction(SIGPIPE, nullptr, &current), 0);
-    EXPECT_EQ(current.sa_handler, SIG_IGN);
+    for (const int signal : {SIGPIPE, SIGXFSZ}) {
+        struct sigaction current {};
+        ASSERT_EQ(::sigaction(signal, nullptr, &current), 0);
+        EXPECT_EQ(current.sa_handler, SIG_IGN) << signal;
+    }
 
-    std::timespec reading{};
-    EXPECT_EQ(Host::wall_clock(reading), 0);
+    const std::timespec reading = Host::wall_clock();
     EXPECT_GE(reading.tv_nsec, 0);
     EXPECT_LT(reading.tv_nsec, 1'000'000'000);
     const Host::nanoseconds first = Host::monotonic_now();

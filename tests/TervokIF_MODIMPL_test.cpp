@@ -5,7 +5,6 @@
 #include "tests/Host_Double.hpp"
 
 #include <array>
-#include <bit>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -78,13 +77,14 @@ TEST_F(IoModule, PortsThatReadNothingAnswerTheLastGoodValueAndConvertersRefreshI
     EXPECT_EQ(got.speed, 0);
     EXPECT_EQ(IF::lastgood.acalt, 0) << "a good converter read is stored";
     EXPECT_EQ(IF::lastgood.acspeed, 0);
-    EXPECT_EQ(Host_Double::now(), Host_Double::start_of_time) << "zero timeout: no waiting";
+    EXPECT_EQ(Host_Double::port_reads(), 0U) << "a zero timeout never reaches the port";
 }
 
 TEST_F(IoModule, ReadblockingWithoutPositiveTimeoutReadsNothingAndLeavesTheBuffer) {
     const std::array<std::byte, 4> message{std::byte{1}, std::byte{2}, std::byte{3}, std::byte{4}};
     Host_Double::stage_port_message(IF::position_port, message);
     for (const std::chrono::nanoseconds timeout : {0ns, -1ns, -50000000ns}) {
+        SCOPED_TRACE(timeout.count());
         Location::location buffer{.latitude = 111, .longitude = 222};
         const IF::readblocking_result read =
             IF::readblocking(IF::position_port, &buffer, 64, timeout);
@@ -93,15 +93,21 @@ TEST_F(IoModule, ReadblockingWithoutPositiveTimeoutReadsNothingAndLeavesTheBuffe
         EXPECT_EQ(buffer.latitude, 111);
         EXPECT_EQ(buffer.longitude, 222);
     }
+    EXPECT_EQ(Host_Double::port_reads(), 0U);
 }
 
-TEST_F(IoModule, ReadblockingWithPositiveTimeoutWaitsItOutWhenNothingArrives) {
+TEST_F(IoModule, ReadblockingWithPositiveTimeoutAsksTheHostAndReportsWhenNothingArrives) {
     Location::location buffer{.latitude = 111, .longitude = 222};
     const IF::readblocking_result read = IF::readblocking(IF::waypoint_port, &buffer, 64, 20ms);
     EXPECT_EQ(read.msglength, 0);
     EXPECT_FALSE(read.isok);
     EXPECT_EQ(buffer.latitude, 111);
-    EXPECT_EQ(Host_Double::now() - Host_Double::start_of_time, 20'000'000);
+    EXPECT_EQ(buffer.longitude, 222);
+    ASSERT_EQ(Host_Double::port_reads(), 1U);
+    const Host_Double::port_read asked = Host_Double::last_port_read();
+    EXPECT_EQ(asked.port, IF::waypoint_port);
+    EXPECT_EQ(asked.room, sizeof(Location::location)) << "64 bits: one location";
+    EXPECT_EQ(asked.timeout, 20'000'000);
 }
 
 TEST_F(IoModule, ReadblockingStoresAtMostOneLocationOfAMessage) {
@@ -131,32 +137,12 @@ TEST_F(IoModule, ReadblockingStoresAtMostOneLocationOfAMessage) {
     }
 }
 
-TEST_F(IoModule, AGoodPortReadAnswersTheMessageAndBecomesTheLastGoodValue) {
-    // No caller here reads with a timeout; the success path is what a real port would give.
-    const Location::location sent{.latitude = 515000000, .longitude = -1250000};
-    const auto bytes = std::bit_cast<std::array<std::byte, sizeof(Location::location)>>(sent);
-    Host_Double::stage_port_message(IF::position_port, bytes);
-    Location::location buffer{};
-    const IF::readblocking_result read = IF::readblocking(IF::position_port, &buffer, 64, 1ms);
-    EXPECT_TRUE(read.isok);
-    EXPECT_EQ(buffer.latitude, sent.latitude);
-    EXPECT_EQ(buffer.longitude, sent.longitude);
-}
-
 TEST_F(IoModule, ConverterReadGivesZeroReadyOnEveryChannel) {
     for (const ECOA::signed_32_type chan : {1, 2, 3, 4, 0, -1, 99}) {
         const IF::readadc_result read = IF::readadc(chan);
         EXPECT_EQ(read.result, 0) << chan;
         EXPECT_TRUE(read.isok) << chan;
     }
-}
-
-TEST_F(IoModule, PutsteerAcceptsAnyDemandWithoutVisibleEffect) {
-    for (const ECOA::signed_32_type steer : {-2147483647, 0, 2147483647}) {
-        IF::putsteer_received(context, steer);
-    }
-    EXPECT_EQ(Host_Double::standard_output_writes(), 0U);
-    EXPECT_EQ(context.platform_hook, nullptr);
 }
 
 TEST(IoModuleTolog, TextGoesToData1OnwardWithElementZeroAndTheRestNul) {

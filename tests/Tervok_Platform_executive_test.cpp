@@ -89,14 +89,18 @@ TEST_F(Executive, StatesStayRunningForTheWholeRun) {
 TEST_F(Executive, WhatInitializeWritesInUserContextReachesStartAndTick) {
     Tervok_Platform::start_up();
     Tervok_Platform::run_pass();
-    const auto calls = Spy::calls();
-    for (const Spy::call& made : calls) {
+    std::vector<Spy::call> later;
+    for (const Spy::call& made : Spy::calls()) {
         if (made.which == entry::steering_start || made.which == entry::steering_tick) {
-            EXPECT_EQ(made.user_context.acposn.latitude, 11);
-            EXPECT_EQ(made.user_context.acposn.longitude, 22);
-            EXPECT_EQ(made.user_context.acalt, 33);
-            EXPECT_EQ(made.user_context.acspeed, 44);
+            later.push_back(made);
         }
+    }
+    ASSERT_EQ(later.size(), 2U) << "start and one tick";
+    for (const Spy::call& made : later) {
+        EXPECT_EQ(made.user_context.acposn.latitude, 11);
+        EXPECT_EQ(made.user_context.acposn.longitude, 22);
+        EXPECT_EQ(made.user_context.acalt, 33);
+        EXPECT_EQ(made.user_context.acspeed, 44);
     }
 }
 

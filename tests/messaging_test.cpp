@@ -1,14 +1,11 @@
-// Response slots, request identifiers, the event, and the steering module's tick, against a spy
-// I/O module that can answer under any identifier and status, or not at all.
-#include "4-ComponentImplementations/Tervok/TervokMain_MODIMPL/TervokMain_MODIMPL.hpp"
+// Response slots, request identifiers and the event, through the real containers and routing,
+// against a spy I/O module that can answer under any identifier and status, or not at all.
 #include "platform/src/TervokIF_MODIMPL_Container.hpp"
 #include "platform/src/TervokMain_MODIMPL_Container.hpp"
 #include "platform/src/Tervok_Platform.hpp"
 #include "tests/Host_Double.hpp"
 #include "tests/spy/Spy.hpp"
 
-#include <cerrno>
-#include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -182,93 +179,6 @@ TEST_F(Messaging, PutsteerPassesTheDemandThroughUnchanged) {
         received.push_back(made.steer);
     }
     EXPECT_EQ(received, demands);
-}
-
-// --- The steering module's tick ---------------------------------------------------------------
-
-struct tick_case {
-    const char* name;
-    Spy::answer how;
-    ECOA::return_status_type status;
-};
-
-void PrintTo(const tick_case& row, std::ostream* out) { *out << row.name; }
-
-class SteeringTick : public Messaging, public ::testing::WithParamInterface<tick_case> {};
-
-TEST_P(SteeringTick, WhateverTheAnswersTheTickWritesOneLineAndSendsDemandZero) {
-    Spy::plan.answers.fill(GetParam().how);
-    Spy::plan.status = GetParam().status;
-    TervokMain_MODIMPL::initialize_received(context);
-    const auto user_context = context.user_context;
-
-    TervokMain_MODIMPL::tick_received(context);
-
-    std::vector<entry> order;
-    for (const Spy::call& made : Spy::calls()) {
-        order.push_back(made.which);
-    }
-    EXPECT_EQ(order, (std::vector<entry>{entry::getposn, entry::getalt, entry::getspeed,
-                                         entry::getwaypoint, entry::putsteer}));
-    EXPECT_EQ(Spy::calls().back().steer, 0);
-    EXPECT_EQ(Host_Double::standard_output_writes(), 1U);
-    EXPECT_THAT(std::string{Host_Double::standard_output()},
-                ::testing::MatchesRegex(" [0-9]+: [0-9]+ computed\\.\\.\\.   \r"));
-    EXPECT_TRUE(same(context.user_context.acposn, user_context.acposn));
-    EXPECT_EQ(context.user_context.acalt, user_context.acalt);
-    EXPECT_EQ(context.user_context.acspeed, user_context.acspeed);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Answers, SteeringTick,
-    ::testing::Values(tick_case{"Ok", Spy::answer::echo, ECOA::return_status_type_ok},
-                      tick_case{"OtherStatus", Spy::answer::echo, ECOA::return_status_type_no_data},
-                      tick_case{"InvalidHandle", Spy::answer::other_id,
-                                ECOA::return_status_type_ok},
-                      tick_case{"NoAnswer", Spy::answer::none, ECOA::return_status_type_ok}),
-    [](const ::testing::TestParamInfo<tick_case>& row) { return row.param.name; });
-
-TEST_F(Messaging, LifecycleEntryPointsWriteNothingAndInitializeSetsUserContext) {
-    context.user_context = {.acposn = {.latitude = 9, .longitude = 9}, .acalt = 9, .acspeed = 9};
-    TervokMain_MODIMPL::initialize_received(context);
-    TervokMain_MODIMPL::start_received(context);
-    TervokMain_MODIMPL::stop_received(context);
-    TervokMain_MODIMPL::shutdown_received(context);
-    EXPECT_TRUE(same(context.user_context.acposn, {0, 0}));
-    EXPECT_EQ(context.user_context.acalt, 0);
-    EXPECT_EQ(context.user_context.acspeed, 0);
-    EXPECT_EQ(Host_Double::standard_output_writes(), 0U);
-    EXPECT_TRUE(Spy::calls().empty());
-}
-
-TEST_F(Messaging, ProgressLineFollowsTheRelativeLocalTime) {
-    struct line_case {
-        Host_Double::wall_reading now;
-        std::string line;
-    };
-    const std::vector<line_case> cases{
-        {{0, 0, 0}, " 0: 0 computed...   \r"},
-        {{17, 5, 0}, " 17: 5 computed...   \r"},
-        {{1, 50000000, 0}, " 1: 50000000 computed...   \r"},
-        {{4294967295, 999999999, 0}, " 4294967295: 999999999 computed...   \r"},
-    };
-    std::string expected;
-    for (const line_case& row : cases) {
-        Host_Double::queue_wall_clock(row.now);
-        TervokMain_MODIMPL::tick_received(context);
-        expected += row.line;
-    }
-    EXPECT_EQ(std::string{Host_Double::standard_output()}, expected);
-    EXPECT_EQ(cases.front().line.size(), 21U);
-    EXPECT_EQ(cases.back().line.size(), 38U);
-    EXPECT_EQ(Host_Double::standard_output_writes(), cases.size()) << "one write per line";
-}
-
-TEST_F(Messaging, FailedProgressLineWriteIsAFatalDeviceErrorWithNothingWritten) {
-    Host_Double::fail_standard_output(ENOSPC);
-    EXPECT_EXIT(TervokMain_MODIMPL::tick_received(context), ::testing::ExitedWithCode(1),
-                "fatal device error: write of the progress line to standard output: No space "
-                "left on device.*\nhost double: exit with 0 bytes on standard output");
 }
 
 } // namespace

@@ -49,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, LogLine,
     ::testing::Values(
         log_case{"Zero", {0, 0, 0}, loglevel::info, "abc", 3, " 0: 0:INFO:abc\n"},
-        log_case{"WorkedExample", {17, 5, 0}, loglevel::warning, "abc", 3, " 17: 5:WARNING:abc\n"},
+        log_case{
+            "SmallStampAtWarning", {17, 5, 0}, loglevel::warning, "abc", 3, " 17: 5:WARNING:abc\n"},
         log_case{"Largest",
                  {4294967295, 999999999, 0},
                  loglevel::error,
@@ -84,10 +85,18 @@ INSTANTIATE_TEST_SUITE_P(
                  " 1: 1:INFO:hi\n"}),
     [](const ::testing::TestParamInfo<log_case>& row) { return row.param.name; });
 
-TEST_F(Services, LogLineCarriesA255CharacterMessage) {
+TEST_F(Services, LogLineOfTheLongestRecordGoesOutInOneWriteAndALongerOneWhole) {
+    Host_Double::queue_wall_clock({4294967295, 999999999, 0});
+    Tervok_Platform::log(long_message, 255, loglevel::warning);
+    EXPECT_EQ(std::string{Host_Double::standard_output()},
+              " 4294967295: 999999999:WARNING:" + long_message + "\n");
+    EXPECT_EQ(Host_Double::standard_output_writes(), 1U);
+
+    Host_Double::reset();
+    const std::string direct_message(4000, 'q'); // only a direct caller can pass this
     Host_Double::queue_wall_clock({17, 5, 0});
-    Tervok_Platform::log(long_message, 255, loglevel::info);
-    EXPECT_EQ(std::string{Host_Double::standard_output()}, " 17: 5:INFO:" + long_message + "\n");
+    Tervok_Platform::log(direct_message, 0, loglevel::info);
+    EXPECT_EQ(std::string{Host_Double::standard_output()}, " 17: 5:INFO:" + direct_message + "\n");
 }
 
 TEST_F(Services, ClockFormsReturnTheReadingUnchangedAtItsBounds) {
@@ -167,43 +176,42 @@ TEST_F(Services, FailedLogLineWriteIsAFatalDeviceError) {
 // --- Container service operations -------------------------------------------------------------
 
 template <typename context_type>
-using log_operation = void (*)(context_type&, const ECOA::log_type&);
-
-template <typename context_type>
 struct level_case {
-    log_operation<context_type> operation;
+    void (*operation)(context_type&, const ECOA::log_type&);
     std::string_view printed;
 };
 
+// Runs each operation of one container's table in turn; every call returns and the next one
+// runs, so raising an error does not stop the caller.
 template <typename context_type>
-std::vector<level_case<context_type>> level_table() {
-    namespace Main = TervokMain_MODIMPL_Container;
-    return {{Main::log_trace<context_type>, "INFO"},
-            {Main::log_debug<context_type>, "DEBUG"},
-            {Main::log_info<context_type>, "INFO"},
-            {Main::log_warning<context_type>, "WARNING"},
-            {Main::raise_error<context_type>, "ERROR"},
-            {Main::raise_fatal_error<context_type>, "ERROR"}};
-}
-
-template <typename context_type>
-void expect_levels_mapped() {
+void expect_levels(const std::vector<level_case<context_type>>& table) {
+    Host_Double::reset();
     context_type context{};
     std::string expected;
-    for (const level_case<context_type>& row : level_table<context_type>()) {
+    for (const level_case<context_type>& row : table) {
         Host_Double::queue_wall_clock({17, 5, 0});
         row.operation(context, TervokIF_MODIMPL::tolog("m"));
         expected += " 17: 5:" + std::string{row.printed} + ":m\n";
     }
-    // Every call returned and the next one ran: raising an error does not stop the caller.
     EXPECT_EQ(std::string{Host_Double::standard_output()}, expected);
     EXPECT_EQ(context.platform_hook, nullptr);
 }
 
-TEST_F(Services, LoggingOperationsMapToTheirLevelsInBothContainers) {
-    expect_levels_mapped<TervokMain_MODIMPL_Container::context_type>();
-    Host_Double::reset();
-    expect_levels_mapped<TervokIF_MODIMPL_Container::context_type>();
+TEST_F(Services, LoggingOperationsOfEachContainerMapToTheirLevels) {
+    namespace Main = TervokMain_MODIMPL_Container;
+    namespace IF = TervokIF_MODIMPL_Container;
+    expect_levels<Main::context_type>({{Main::log_trace, "INFO"},
+                                       {Main::log_debug, "DEBUG"},
+                                       {Main::log_info, "INFO"},
+                                       {Main::log_warning, "WARNING"},
+                                       {Main::raise_error, "ERROR"},
+                                       {Main::raise_fatal_error, "ERROR"}});
+    expect_levels<IF::context_type>({{IF::log_trace, "INFO"},
+                                     {IF::log_debug, "DEBUG"},
+                                     {IF::log_info, "INFO"},
+                                     {IF::log_warning, "WARNING"},
+                                     {IF::raise_error, "ERROR"},
+                                     {IF::raise_fatal_error, "ERROR"}});
 }
 
 TEST_F(Services, LogRecordTextIsData1ToCurrentSizeOnly) {
@@ -241,19 +249,26 @@ TEST_F(Services, LogRecordSizeBeyondItsTypeIsAFatalRangeError) {
                 "fatal range error: log record size above 255.*\nhost double: exit with 0 bytes");
 }
 
-TEST_F(Services, TimeOperationsEachReadTheClockAfresh) {
+template <typename context_type>
+void expect_time_operations_read_afresh() {
+    namespace Main = TervokMain_MODIMPL_Container;
+    namespace IF = TervokIF_MODIMPL_Container;
+    Host_Double::reset();
     Host_Double::queue_wall_clock({100, 1, 0});
     Host_Double::queue_wall_clock({100, 2, 0});
     Host_Double::queue_wall_clock({100, 3, 0});
-    TervokMain_MODIMPL_Container::context_type context{};
+    context_type context{};
     ECOA::global_time_type utc;
     ECOA::global_time_type absolute;
     ECOA::hr_time_type relative;
     ECOA::return_status_type utc_status = 99;
     ECOA::return_status_type absolute_status = 99;
-    TervokMain_MODIMPL_Container::get_utc_time(context, utc, utc_status);
-    TervokMain_MODIMPL_Container::get_absolute_system_time(context, absolute, absolute_status);
-    TervokMain_MODIMPL_Container::get_relative_local_time(context, relative);
+    // Overloads on the context: each call resolves to the container of context_type.
+    using IF::get_absolute_system_time, IF::get_relative_local_time, IF::get_utc_time;
+    using Main::get_absolute_system_time, Main::get_relative_local_time, Main::get_utc_time;
+    get_utc_time(context, utc, utc_status);
+    get_absolute_system_time(context, absolute, absolute_status);
+    get_relative_local_time(context, relative);
 
     EXPECT_EQ(Host_Double::wall_clock_reads(), 3U);
     EXPECT_EQ(utc.nanoseconds, 1);
@@ -264,21 +279,29 @@ TEST_F(Services, TimeOperationsEachReadTheClockAfresh) {
     EXPECT_EQ(absolute_status, ECOA::return_status_type_ok);
 }
 
-TEST_F(Services, ResolutionsAreTenMillisecondsWhateverTheHostClock) {
-    auto expect_10ms = [](const ECOA::duration_type& resolution) {
+TEST_F(Services, TimeOperationsOfEachContainerReadTheClockAfresh) {
+    expect_time_operations_read_afresh<TervokMain_MODIMPL_Container::context_type>();
+    expect_time_operations_read_afresh<TervokIF_MODIMPL_Container::context_type>();
+}
+
+TEST_F(Services, ResolutionsOfEachContainerAreTenMillisecondsWhateverTheHostClock) {
+    namespace Main = TervokMain_MODIMPL_Container;
+    namespace IF = TervokIF_MODIMPL_Container;
+    Main::context_type steering{};
+    IF::context_type io{};
+    std::vector<ECOA::duration_type> resolutions(
+        6, ECOA::duration_type{.seconds = 9, .nanoseconds = 9});
+    Main::get_relative_local_time_resolution(steering, resolutions[0]);
+    Main::get_utc_time_resolution(steering, resolutions[1]);
+    Main::get_absolute_system_time_resolution(steering, resolutions[2]);
+    IF::get_relative_local_time_resolution(io, resolutions[3]);
+    IF::get_utc_time_resolution(io, resolutions[4]);
+    IF::get_absolute_system_time_resolution(io, resolutions[5]);
+    resolutions.push_back(Tervok_Platform::clockresolution);
+    for (const ECOA::duration_type& resolution : resolutions) {
         EXPECT_EQ(resolution.seconds, 0U);
         EXPECT_EQ(resolution.nanoseconds, 10'000'000);
-    };
-    TervokMain_MODIMPL_Container::context_type steering{};
-    TervokIF_MODIMPL_Container::context_type io{};
-    ECOA::duration_type resolution;
-    TervokMain_MODIMPL_Container::get_relative_local_time_resolution(steering, resolution);
-    expect_10ms(resolution);
-    TervokMain_MODIMPL_Container::get_utc_time_resolution(steering, resolution);
-    expect_10ms(resolution);
-    TervokIF_MODIMPL_Container::get_absolute_system_time_resolution(io, resolution);
-    expect_10ms(resolution);
-    expect_10ms(Tervok_Platform::clockresolution);
+    }
     EXPECT_EQ(Host_Double::wall_clock_reads(), 0U);
 }
 

@@ -1,11 +1,12 @@
 // ECOA base vocabulary: the scalar types, time records, bounded log text and constant sets that
-// the platform, the containers and the modules pass to one another. Declarations only; the one
-// behaviour is the default value of the records that have one.
+// the platform, the containers and the modules pass to one another. Besides the default values
+// of the records, the only behaviour is the range checks (fits_*) of values entering a type.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace ECOA {
 
@@ -126,6 +127,9 @@ struct duration_type {
     seconds_type seconds = 0;
     nanoseconds_type nanoseconds = 0;
 };
+static_assert(!std::is_convertible_v<hr_time_type, global_time_type> &&
+              !std::is_convertible_v<global_time_type, duration_type> &&
+              !std::is_convertible_v<duration_type, hr_time_type>);
 
 // Bounded text: the characters are data[1] .. data[current_size]; data[0] is never part of it,
 // so a log_type carries at most 255 characters.

@@ -7,7 +7,7 @@
 
 namespace Decimal_Image {
 
-/// Longest image of a 32-bit value: " 4294967295" or "-2147483647".
+/// Longest image of any 32-bit value: " 4294967295" or "-2147483648".
 inline constexpr std::size_t max_length = 11;
 
 /// Writes the image of value at out, which has room for max_length characters; returns the end.

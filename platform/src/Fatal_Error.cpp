@@ -46,6 +46,17 @@ std::string_view short_function_name(std::string_view signature) {
     return space == std::string_view::npos ? name : name.substr(space + 1);
 }
 
+// The English text of the error. glibc's strerrordesc_np needs no locale, so reporting never
+// allocates; elsewhere strerror does the same job.
+const char* error_text(int os_error) {
+#if defined(__GLIBC__)
+    const char* text = ::strerrordesc_np(os_error);
+    return text != nullptr ? text : "unknown error";
+#else
+    return std::strerror(os_error); // NOLINT(concurrency-mt-unsafe): one thread
+#endif
+}
+
 } // namespace
 
 void raise(kind what, std::string_view detail, int os_error, source_location where) {
@@ -56,7 +67,7 @@ void raise(kind what, std::string_view detail, int os_error, source_location whe
     report.append(detail);
     if (os_error != 0) {
         report.append(": ");
-        report.append(std::strerror(os_error)); // NOLINT(concurrency-mt-unsafe): one thread
+        report.append(error_text(os_error));
     }
     report.append(" (at ");
     report.append(where.file_name());
@@ -66,7 +77,7 @@ void raise(kind what, std::string_view detail, int os_error, source_location whe
     report.append(", in ");
     report.append(short_function_name(where.function_name()));
     report.append(")");
-    report.text.at(report.length) = '\n';
+    *(report.text.data() + report.length) = '\n'; // append keeps this place free
     ++report.length;
     Host::write_standard_error({report.text.data(), report.length});
     Host::exit(1);

@@ -2,14 +2,18 @@
 
 #include "4-ComponentImplementations/Tervok/TervokMain_MODIMPL/TervokMain_MODIMPL.hpp"
 #include "4-ComponentImplementations/TervokIF/TervokIF_MODIMPL/TervokIF_MODIMPL.hpp"
-#include "platform/src/Decimal_Image.hpp"
 #include "platform/src/Fatal_Error.hpp"
 #include "platform/src/Host.hpp"
+#include "platform/src/Line_Format.hpp"
 #include "platform/src/TervokIF_MODIMPL_Container.hpp"
 #include "platform/src/TervokMain_MODIMPL_Container.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <ctime>
+#include <string_view>
+#include <tuple>
 
 namespace Tervok_Platform {
 
@@ -66,10 +70,10 @@ struct response_slot {
     ECOA::return_status_type status;
 };
 
-response_slot<Location::location> getposn_slot;     // acposn, acposnid, acposnstatus
-response_slot<ECOA::signed_32_type> getalt_slot;    // acalt, acaltid, acaltstatus
-response_slot<ECOA::signed_32_type> getspeed_slot;  // acspeed, acspeedid, acspeedstatus
-response_slot<Location::location> getwaypoint_slot; // wp, wpid, wpstatus
+response_slot<Location::location> getposn_slot;
+response_slot<ECOA::signed_32_type> getalt_slot;
+response_slot<ECOA::signed_32_type> getspeed_slot;
+response_slot<Location::location> getwaypoint_slot;
 
 template <typename value_type>
 void post(response_slot<value_type>& slot, ECOA::unsigned_32_type id, const value_type& value,
@@ -100,11 +104,7 @@ struct wall_reading {
 };
 
 wall_reading read_wall_clock() {
-    std::timespec reading{};
-    // A failed call leaves the record unsettled; using it would print a garbage time stamp.
-    if (const int error = Host::wall_clock(reading); error != 0) {
-        Fatal_Error::raise(Fatal_Error::kind::host_clock, "read of the real-time clock", error);
-    }
+    const std::timespec reading = Host::wall_clock();
     if (!ECOA::fits_seconds_type(reading.tv_sec)) {
         Fatal_Error::raise(Fatal_Error::kind::range, "clock seconds outside 0 .. 4294967295");
     }
@@ -118,6 +118,26 @@ wall_reading read_wall_clock() {
 constexpr bool is_loglevel(loglevel level) {
     return static_cast<std::uint8_t>(level) <= static_cast<std::uint8_t>(loglevel::error);
 }
+
+constexpr std::string_view level_name(loglevel level) {
+    switch (level) {
+    case loglevel::info:
+        return "INFO";
+    case loglevel::trace:
+        return "TRACE";
+    case loglevel::debug:
+        return "DEBUG";
+    case loglevel::warning:
+        return "WARNING";
+    case loglevel::error:
+        return "ERROR";
+    }
+    return {};
+}
+
+// A whole line with the longest message a log record carries.
+constexpr std::size_t log_line_capacity =
+    std::tuple_size_v<Line_Format::log_prefix_buffer> + ECOA::log_elements_index_type_last + 1;
 
 } // namespace
 
@@ -153,8 +173,6 @@ void run_pass() {
     schedule.nexttime += period_nanoseconds;
     Host::sleep_until(schedule.nexttime);
 }
-
-std::int64_t nexttime() { return schedule.nexttime; }
 
 void main() {
     start_up();
@@ -231,36 +249,6 @@ ECOA::global_time_type clock<ECOA::global_time_type>() {
     return {.seconds = reading.seconds, .nanoseconds = reading.nanoseconds};
 }
 
-std::string_view level_name(loglevel level) {
-    switch (level) {
-    case loglevel::info:
-        return "INFO";
-    case loglevel::trace:
-        return "TRACE";
-    case loglevel::debug:
-        return "DEBUG";
-    case loglevel::warning:
-        return "WARNING";
-    case loglevel::error:
-        return "ERROR";
-    }
-    return {};
-}
-
-std::size_t format_log_prefix(const ECOA::hr_time_type& stamp, loglevel level,
-                              log_prefix_buffer& prefix) {
-    // Seconds (11), nanoseconds (10: at most nine digits), WARNING (7) and three colons.
-    static_assert(log_prefix_max_length == Decimal_Image::max_length + 10 + 7 + 3);
-    char* out = Decimal_Image::put(prefix.data(), stamp.seconds);
-    *out++ = ':';
-    out = Decimal_Image::put(out, stamp.nanoseconds);
-    *out++ = ':';
-    const std::string_view name = level_name(level);
-    out = std::copy(name.begin(), name.end(), out);
-    *out++ = ':';
-    return static_cast<std::size_t>(out - prefix.data());
-}
-
 void log(std::string_view msg, ECOA::log_elements_index_type /*msglen*/, loglevel level) {
     // The clock is read first so the stamp is the time of the call; the level check comes after
     // it, and nothing is written unless both are good.
@@ -268,12 +256,22 @@ void log(std::string_view msg, ECOA::log_elements_index_type /*msglen*/, logleve
     if (!is_loglevel(level)) {
         Fatal_Error::raise(Fatal_Error::kind::invalid_data, "log level outside the five levels");
     }
-    log_prefix_buffer prefix;
-    const std::size_t length = format_log_prefix(stamp, level, prefix);
-    const std::array pieces{std::string_view{prefix.data(), length}, msg, std::string_view{"\n"}};
-    if (const int error = Host::write_standard_output(pieces); error != 0) {
-        Fatal_Error::raise(Fatal_Error::kind::device, "write of a log line to standard output",
-                           error);
+    constexpr std::string_view what = "write of a log line to standard output";
+    Line_Format::log_prefix_buffer prefix;
+    const std::size_t prefix_length = Line_Format::log_prefix(stamp, level_name(level), prefix);
+    if (prefix_length + msg.size() + 1 <= log_line_capacity) {
+        std::array<char, log_line_capacity> line{};
+        char* out = std::copy_n(prefix.data(), prefix_length, line.data());
+        out = std::copy(msg.begin(), msg.end(), out);
+        *out++ = '\n';
+        Host::write_standard_output({line.data(), static_cast<std::size_t>(out - line.data())},
+                                    what);
+    } else {
+        // Only a direct caller passes a message longer than a log record holds; it goes out in
+        // pieces through the same whole-write loop.
+        Host::write_standard_output({prefix.data(), prefix_length}, what);
+        Host::write_standard_output(msg, what);
+        Host::write_standard_output("\n", what);
     }
 }
 

@@ -6,8 +6,6 @@
 #include "output/include/Location.hpp"
 #include "platform/src/ECOA_Platform.hpp"
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -36,8 +34,6 @@ inline constexpr std::int64_t period_nanoseconds = 50'000'000;
 void start_up();
 /// One pass of the loop: a tick when the ticker runs, then a sleep to the next grid point.
 void run_pass();
-/// The grid point the latest pass slept until (T0 before the first pass ends).
-std::int64_t nexttime();
 
 // --- Message routing --------------------------------------------------------------------------
 // One response slot per operation holds the latest response posted. A get with an identifier
@@ -87,18 +83,9 @@ ECOA::hr_time_type clock<ECOA::hr_time_type>();
 template <>
 ECOA::global_time_type clock<ECOA::global_time_type>();
 
-/// Writes " seconds: nanoseconds:LEVEL:msg" and a line feed to standard output in one write.
-/// msg is written whole whatever msglen says; a level outside the five is fatal invalid data.
+/// Writes " seconds: nanoseconds:LEVEL:msg" and a line feed to standard output, in one write
+/// when msg is at most 255 characters. msg is written whole whatever msglen says; a level outside
+/// the five is fatal invalid data.
 void log(std::string_view msg, ECOA::log_elements_index_type msglen, loglevel level);
-
-/// Longest text a log line carries before its message.
-inline constexpr std::size_t log_prefix_max_length = 31;
-using log_prefix_buffer = std::array<char, log_prefix_max_length>;
-
-/// Printed name of a valid level.
-std::string_view level_name(loglevel level);
-/// Formats everything of a log line that comes before the message; returns its length.
-std::size_t format_log_prefix(const ECOA::hr_time_type& stamp, loglevel level,
-                              log_prefix_buffer& prefix);
 
 } // namespace Tervok_Platform

@@ -1,5 +1,7 @@
 #include "tests/spy/Spy.hpp"
 
+#include "tests/Host_Double.hpp"
+
 namespace Spy {
 
 namespace {
@@ -54,7 +56,8 @@ void record(entry which, ECOA::unsigned_32_type id, ECOA::signed_32_type steer,
             .seen = seen_now(),
             .user_context = {},
             .id = id,
-            .steer = steer};
+            .steer = steer,
+            .writes_before = Host_Double::standard_output_writes()};
     if (user_context != nullptr) {
         made.user_context = *user_context;
     }

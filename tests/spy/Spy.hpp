@@ -1,6 +1,7 @@
-// Spy modules for platform tests: they stand in for the real modules at link time, log every
-// entry point in call order with the states they found through their platform hooks, and act
-// as the test's plan says (time spent, answers given).
+// Spy modules for platform tests: linked in place of the real modules (tests/CMakeLists.txt names
+// which), they define every entry point the real ones do, log each call in order with the states
+// they found through their platform hooks and the progress lines written before it, and act as
+// the test's plan says (time spent, answers given).
 #pragma once
 
 #include "4-ComponentImplementations/Tervok/TervokMain_MODIMPL/TervokMain_MODIMPL_User_Context.hpp"
@@ -18,9 +19,13 @@ namespace Spy {
 enum class entry {
     steering_initialize,
     steering_start,
+    steering_stop,
+    steering_shutdown,
     steering_tick,
     io_initialize,
     io_start,
+    io_stop,
+    io_shutdown,
     getposn,
     getalt,
     getspeed,
@@ -44,6 +49,7 @@ struct call {
     TervokMain_MODIMPL_User_Context::user_context_type user_context; ///< steering calls only
     ECOA::unsigned_32_type id;                                       ///< request calls only
     ECOA::signed_32_type steer;                                      ///< putsteer only
+    std::size_t writes_before; ///< writes to standard output made before this call
 };
 
 enum class answer { echo, other_id, none };

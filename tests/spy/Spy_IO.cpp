@@ -1,5 +1,5 @@
-// Spy in place of the I/O module: answers requests as the plan says, through the platform's
-// routing directly so that any status can be posted.
+// Spy in place of the I/O module, with every entry point of the real one: answers requests as
+// the plan says, through the platform's routing directly so that any status can be posted.
 #include "4-ComponentImplementations/TervokIF/TervokIF_MODIMPL/TervokIF_MODIMPL.hpp"
 #include "platform/src/Tervok_Platform.hpp"
 #include "tests/spy/Spy.hpp"
@@ -33,6 +33,8 @@ void initialize_received(context_type& context) {
 }
 
 void start_received(context_type& /*context*/) { Spy::record(Spy::entry::io_start); }
+void stop_received(context_type& /*context*/) { Spy::record(Spy::entry::io_stop); }
+void shutdown_received(context_type& /*context*/) { Spy::record(Spy::entry::io_shutdown); }
 
 void getposn_request_received(context_type& /*context*/, ECOA::unsigned_32_type id) {
     Spy::record(Spy::entry::getposn, id);

@@ -1,4 +1,4 @@
-// Spy in place of the steering module.
+// Spy in place of the steering module: every entry point of the real one.
 #include "4-ComponentImplementations/Tervok/TervokMain_MODIMPL/TervokMain_MODIMPL.hpp"
 #include "tests/Host_Double.hpp"
 #include "tests/spy/Spy.hpp"
@@ -17,6 +17,14 @@ void initialize_received(context_type& context) {
 
 void start_received(context_type& context) {
     Spy::record(Spy::entry::steering_start, 0, 0, &context.user_context);
+}
+
+void stop_received(context_type& context) {
+    Spy::record(Spy::entry::steering_stop, 0, 0, &context.user_context);
+}
+
+void shutdown_received(context_type& context) {
+    Spy::record(Spy::entry::steering_shutdown, 0, 0, &context.user_context);
 }
 
 void tick_received(context_type& context) {

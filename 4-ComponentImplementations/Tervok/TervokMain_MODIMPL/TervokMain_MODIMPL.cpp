@@ -1,11 +1,9 @@
 #include "4-ComponentImplementations/Tervok/TervokMain_MODIMPL/TervokMain_MODIMPL.hpp"
 
-#include "platform/src/Decimal_Image.hpp"
-#include "platform/src/Fatal_Error.hpp"
 #include "platform/src/Host.hpp"
+#include "platform/src/Line_Format.hpp"
 
-#include <algorithm>
-#include <string_view>
+#include <cstddef>
 
 namespace TervokMain_MODIMPL {
 
@@ -14,11 +12,6 @@ namespace {
 using TervokMain_MODIMPL_Container::context_type;
 
 constexpr Location::location posnnil{.latitude = 0, .longitude = 0};
-constexpr std::string_view progress_tail = " computed...   \r";
-
-// Seconds (11), a colon, nanoseconds (10: at most nine digits) and the tail.
-static_assert(progress_line_max_length ==
-              Decimal_Image::max_length + 1 + 10 + progress_tail.size());
 
 // The demand does not depend on the inputs yet; the call keeps the place where it will.
 ECOA::signed_32_type computesteer(context_type& context, const Location::location& /*acposn*/,
@@ -27,14 +20,11 @@ ECOA::signed_32_type computesteer(context_type& context, const Location::locatio
     const ECOA::signed_32_type steer = 0;
     ECOA::hr_time_type now;
     TervokMain_MODIMPL_Container::get_relative_local_time(context, now);
-    progress_line_buffer line;
-    const std::size_t length = format_progress_line(now, line);
-    // Standard output is unbuffered: the line is out before the demand is sent.
-    const std::array pieces{std::string_view{line.data(), length}};
-    if (const int error = Host::write_standard_output(pieces); error != 0) {
-        Fatal_Error::raise(Fatal_Error::kind::device,
-                           "write of the progress line to standard output", error);
-    }
+    Line_Format::progress_line_buffer line;
+    const std::size_t length = Line_Format::progress_line(now, line);
+    // The write returns once the whole line is out, so it is out before the demand is sent.
+    Host::write_standard_output({line.data(), length},
+                                "write of the progress line to standard output");
     return steer;
 }
 
@@ -62,14 +52,6 @@ void tick_received(context_type& context) {
     TervokMain_MODIMPL_Container::getwaypoint_request_sync(context, nextwp, errc);
     const ECOA::signed_32_type steer = computesteer(context, acposn, acalt, acspeed, nextwp);
     TervokMain_MODIMPL_Container::putsteer_send(context, steer);
-}
-
-std::size_t format_progress_line(const ECOA::hr_time_type& now, progress_line_buffer& line) {
-    char* out = Decimal_Image::put(line.data(), now.seconds);
-    *out++ = ':';
-    out = Decimal_Image::put(out, now.nanoseconds);
-    out = std::copy(progress_tail.begin(), progress_tail.end(), out);
-    return static_cast<std::size_t>(out - line.data());
 }
 
 } // namespace TervokMain_MODIMPL

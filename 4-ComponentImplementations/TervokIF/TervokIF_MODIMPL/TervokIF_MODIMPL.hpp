@@ -31,6 +31,7 @@ inline constexpr ECOA::signed_32_type waypoint_port = 58;
 inline constexpr ECOA::signed_32_type altitude_channel = 1;
 inline constexpr ECOA::signed_32_type speed_channel = 2;
 
+/// The four lifecycle entry points do nothing: the module answers whatever it is sent.
 void initialize_received(TervokIF_MODIMPL_Container::context_type& context);
 void start_received(TervokIF_MODIMPL_Container::context_type& context);
 void stop_received(TervokIF_MODIMPL_Container::context_type& context);

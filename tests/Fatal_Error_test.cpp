@@ -1,0 +1,47 @@
+// The fatal-error report: its kind, detail, host error text and place, then exit status 1.
+#include "platform/src/Fatal_Error.hpp"
+
+#include <array>
+#include <cerrno>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FatalErrorDeathTest, ReportNamesKindAndPlaceThenExitsWithStatus1) {
+    struct kind_case {
+        Fatal_Error::kind what;
+        const char* pattern;
+    };
+    const std::array cases{
+        kind_case{
+            Fatal_Error::kind::range,
+            "^tervok: fatal range error: test detail \\(at tests/Fatal_Error_test.cpp:[0-9]+, "
+            "in .*TestBody\\)\n"},
+        kind_case{Fatal_Error::kind::invalid_data,
+                  "^tervok: fatal invalid data error: test detail"},
+        kind_case{Fatal_Error::kind::device, "^tervok: fatal device error: test detail"},
+        kind_case{Fatal_Error::kind::host_clock, "^tervok: fatal host clock error: test detail"},
+    };
+    for (const kind_case& row : cases) {
+        EXPECT_EXIT(Fatal_Error::raise(row.what, "test detail"), ::testing::ExitedWithCode(1),
+                    row.pattern);
+    }
+}
+
+TEST(FatalErrorDeathTest, HostErrorTextFollowsTheDetail) {
+    EXPECT_EXIT(Fatal_Error::raise(Fatal_Error::kind::device, "write", ENOSPC),
+                ::testing::ExitedWithCode(1),
+                "fatal device error: write: No space left on device \\(at ");
+    EXPECT_EXIT(Fatal_Error::raise(Fatal_Error::kind::device, "write", 100000),
+                ::testing::ExitedWithCode(1), "fatal device error: write: unknown error \\(at ");
+}
+
+TEST(FatalErrorDeathTest, OverlongDetailIsCutAndTheReportStillEndsItsLine) {
+    const std::string detail(5000, 'd');
+    EXPECT_EXIT(Fatal_Error::raise(Fatal_Error::kind::range, detail), ::testing::ExitedWithCode(1),
+                "^tervok: fatal range error: d+\n");
+}
+
+} // namespace
