@@ -87,6 +87,7 @@ std::span<const sleep_record> sleeps() {
 namespace Host {
 
 void start_process() {}
+void enter_real_time() {}
 
 nanoseconds monotonic_now() { return state.now; }
 

@@ -9,10 +9,14 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
@@ -43,6 +47,19 @@ struct fake_calls {
     int interrupted_sleeps = 0;
 };
 fake_calls fake; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+// A kernel that grants real-time priorities up to a ceiling: 99 for a privileged process, the
+// RLIMIT_RTPRIO of an ordinary one. These calls are always faked, so no test changes the
+// scheduling of the test process itself.
+struct scheduling_fake {
+    int policy = SCHED_OTHER; ///< as sched_getscheduler reports it
+    int ceiling = 0;          ///< highest priority sched_setscheduler grants
+    rlim_t rtprio_limit = 0;
+    int mlock_result = 0;
+    std::vector<std::pair<int, int>> requests; ///< policy and priority asked for
+    std::vector<int> mlock_flags;
+};
+scheduling_fake kernel; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 } // namespace
 
@@ -98,6 +115,34 @@ int __wrap_clock_nanosleep(clockid_t clock, int flags, const timespec* until, ti
         fake.sleep_results.pop_front();
     }
     return result;
+}
+
+int __wrap_sched_getscheduler(pid_t /*pid*/) { return kernel.policy; }
+
+int __wrap_sched_setscheduler(pid_t /*pid*/, int policy, const sched_param* param) {
+    kernel.requests.emplace_back(policy, param->sched_priority);
+    if (param->sched_priority > kernel.ceiling) {
+        errno = EPERM;
+        return -1;
+    }
+    kernel.policy = policy;
+    return 0;
+}
+
+int __wrap_getrlimit(int resource, rlimit* limit) {
+    if (resource != RLIMIT_RTPRIO) {
+        errno = EINVAL;
+        return -1;
+    }
+    *limit = {kernel.rtprio_limit, kernel.rtprio_limit};
+    return 0;
+}
+// Where the large-file interface renames the call (32-bit targets).
+int __wrap_getrlimit64(int resource, rlimit* limit) { return __wrap_getrlimit(resource, limit); }
+
+int __wrap_mlockall(int flags) {
+    kernel.mlock_flags.push_back(flags);
+    return kernel.mlock_result;
 }
 
 int __wrap_poll(pollfd* watched, nfds_t count, int timeout) {
@@ -242,5 +287,47 @@ TEST_F(HostPosix, StartIgnoresBrokenPipesAndFileSizeLimitsAndClocksRead) {
     const Host::nanoseconds second = Host::monotonic_now();
     EXPECT_LE(first, second);
 }
+
+struct real_time_case {
+    const char* name;
+    int started_under;
+    int ceiling;
+    rlim_t rtprio_limit;
+    int mlock_result;
+    std::vector<std::pair<int, int>> expected_requests;
+    int expected_policy;
+};
+
+void PrintTo(const real_time_case& row, std::ostream* out) { *out << row.name; }
+
+class HostPosixRealTime : public ::testing::TestWithParam<real_time_case> {};
+
+TEST_P(HostPosixRealTime, AsksForWhatItMayHaveAndLocksMemoryWhateverIsGranted) {
+    const real_time_case& row = GetParam();
+    kernel = scheduling_fake{.policy = row.started_under,
+                             .ceiling = row.ceiling,
+                             .rtprio_limit = row.rtprio_limit,
+                             .mlock_result = row.mlock_result,
+                             .requests = {},
+                             .mlock_flags = {}};
+    Host::enter_real_time();
+    EXPECT_EQ(kernel.requests, row.expected_requests);
+    EXPECT_EQ(kernel.policy, row.expected_policy);
+    EXPECT_EQ(kernel.mlock_flags, (std::vector<int>{MCL_CURRENT | MCL_FUTURE}));
+}
+
+constexpr int fifo = SCHED_FIFO | SCHED_RESET_ON_FORK;
+
+INSTANTIATE_TEST_SUITE_P(
+    Grants, HostPosixRealTime,
+    ::testing::Values(
+        real_time_case{"Privileged", SCHED_OTHER, 99, 0, 0, {{fifo, 40}}, fifo},
+        real_time_case{"NothingGranted", SCHED_OTHER, 0, 0, -1, {{fifo, 40}}, SCHED_OTHER},
+        real_time_case{
+            "LimitBelowThePriority", SCHED_OTHER, 20, 20, -1, {{fifo, 40}, {fifo, 20}}, fifo},
+        real_time_case{"LimitAboveThePriority", SCHED_OTHER, 60, 60, 0, {{fifo, 40}}, fifo},
+        real_time_case{"StartedUnderRoundRobin", SCHED_RR, 99, 0, 0, {}, SCHED_RR},
+        real_time_case{"StartedUnderFifoResetOnFork", fifo, 99, 0, 0, {}, fifo}),
+    [](const ::testing::TestParamInfo<real_time_case>& row) { return row.param.name; });
 
 } // namespace

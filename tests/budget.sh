@@ -3,19 +3,26 @@
 #
 #   syscalls  under strace: in steady state (after the first sleep) a tick may make only the
 #             write of its line and the absolute sleep; clock reads go through the vDSO.
-#   valgrind  under memcheck for one second and for two: no memory error in either run, and the
-#             same number of heap allocations after two seconds as after one (whatever the C++
-#             runtime takes before main, the loop adds nothing).
+#   valgrind  under memcheck for one second and for two, and to a full device until its fatal
+#             report: no memory error and no heap allocation at all, before main included.
+#   runtime   the program's ELF needs no C++ runtime library (libstdc++, libgcc_s): only the
+#             C library.
 #
-# A case whose tool is not installed is skipped (exit status 77).
+# A case whose tool is not installed is skipped (exit status 77), and so are the cases that
+# cannot run under an emulator (TERVOK_EMULATOR set: the tool would trace the emulator).
 set -u
 program=$1
 case_name=$2
 case "$case_name" in
 syscalls) tool=strace ;;
 valgrind) tool=valgrind ;;
+runtime) tool=readelf ;;
 *) echo "unknown case $case_name"; exit 2 ;;
 esac
+if [ -n "${TERVOK_EMULATOR:-}" ] && [ "$case_name" != runtime ]; then
+    echo "$tool would measure the emulator ($TERVOK_EMULATOR), not the program: skipped"
+    exit 77
+fi
 if ! command -v "$tool" > /dev/null; then
     echo "$tool is not installed (apt-get install $tool): skipped"
     exit 77
@@ -54,24 +61,44 @@ syscalls() {
     echo "ok: 2 system calls per tick"
 }
 
+expect_no_error_no_allocation() {
+    local log=$1 run=$2
+    grep -q 'ERROR SUMMARY: 0 errors' "$log" \
+        || { echo "FAIL: memory errors in the $run:"; cat "$log"; exit 1; }
+    local allocations
+    allocations=$(sed -n 's/.*total heap usage: \([0-9,]*\) allocs.*/\1/p' "$log")
+    echo "$run: ${allocations:-?} heap allocations"
+    [ "$allocations" = 0 ] || { echo "FAIL: the $run allocated"; cat "$log"; exit 1; }
+}
+
 valgrind_run() {
     for seconds in 1 2; do
         timeout -s TERM "$seconds" valgrind --tool=memcheck --error-exitcode=1 \
             --log-file="$work/valgrind.$seconds" "$program" > "$work/out.$seconds"
-        grep -q 'ERROR SUMMARY: 0 errors' "$work/valgrind.$seconds" \
-            || { echo "FAIL: memory errors in the $seconds s run:"; cat "$work/valgrind.$seconds"; exit 1; }
         [ "$(tr -d -c '\r' < "$work/out.$seconds" | wc -c)" -ge 1 ] \
             || { echo "FAIL: the program did not tick under valgrind"; exit 1; }
-        allocations[seconds]=$(sed -n 's/.*total heap usage: \([0-9,]*\) allocs.*/\1/p' "$work/valgrind.$seconds")
-        echo "after $seconds s: ${allocations[seconds]} allocations, $(tr -d -c '\r' < "$work/out.$seconds" | wc -c) ticks"
+        expect_no_error_no_allocation "$work/valgrind.$seconds" "$seconds s run"
     done
-    if [ -z "${allocations[1]}" ] || [ "${allocations[1]}" != "${allocations[2]}" ]; then
-        echo "FAIL: allocations grow while the program runs"; exit 1
+    timeout 20 valgrind --tool=memcheck --log-file="$work/valgrind.full" "$program" \
+        > /dev/full 2> "$work/err.full"
+    grep -q 'fatal device error' "$work/err.full" || { echo "FAIL: no fatal report"; exit 1; }
+    expect_no_error_no_allocation "$work/valgrind.full" "run ended by a fatal error"
+    echo "ok: no memory error and no allocation in the whole life of the process"
+}
+
+runtime() {
+    readelf -d "$program" > "$work/dynamic" || { echo "FAIL: not an ELF file"; exit 1; }
+    sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' "$work/dynamic" > "$work/needed"
+    echo "needed: $(tr '\n' ' ' < "$work/needed")"
+    if grep -E -q '^(libstdc\+\+|libgcc_s|libc\+\+|libm)\.' "$work/needed"; then
+        echo "FAIL: the program needs a library beyond the C library"; exit 1
     fi
-    echo "ok: no memory error, no allocation in the loop"
+    grep -q '^libc\.so' "$work/needed" || { echo "FAIL: no C library among the needed"; exit 1; }
+    echo "ok: only the C library"
 }
 
 case "$case_name" in
 syscalls) syscalls ;;
 valgrind) valgrind_run ;;
+runtime) runtime ;;
 esac

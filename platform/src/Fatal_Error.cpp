@@ -40,10 +40,16 @@ struct report_buffer {
 
 // "int A::b(int)" becomes "A::b": the signature adds length, not information.
 std::string_view short_function_name(std::string_view signature) {
-    const std::size_t open = signature.find('(');
-    std::string_view name = signature.substr(0, open);
-    const std::size_t space = name.rfind(' ');
-    return space == std::string_view::npos ? name : name.substr(space + 1);
+    // Cut with remove_suffix and remove_prefix, which cannot throw: the program links no C++
+    // runtime library to throw with.
+    std::string_view name = signature;
+    if (const std::size_t open = name.find('('); open != std::string_view::npos) {
+        name.remove_suffix(name.size() - open);
+    }
+    if (const std::size_t space = name.rfind(' '); space != std::string_view::npos) {
+        name.remove_prefix(space + 1);
+    }
+    return name;
 }
 
 // The English text of the error. glibc's strerrordesc_np needs no locale, so reporting never

@@ -2,15 +2,19 @@
 #include "platform/src/Fatal_Error.hpp"
 #include "platform/src/Host.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <ctime>
 
 #include <poll.h>
+#include <sched.h>
+#include <sys/mman.h>
 #if defined(__linux__)
 #include <sys/prctl.h>
 #endif
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace Host {
@@ -64,13 +68,59 @@ void ignore_signal(int signal) {
     ::sigaction(signal, &ignore, nullptr);
 }
 
+#if defined(__linux__)
+constexpr int reset_on_fork = SCHED_RESET_ON_FORK;
+#else
+constexpr int reset_on_fork = 0;
+#endif
+
+bool is_real_time(int policy) {
+    const int base = policy & ~reset_on_fork;
+    return base == SCHED_FIFO || base == SCHED_RR;
+}
+
+// Refusals are expected (no capability, a low RLIMIT_RTPRIO) and are not errors: the program
+// then runs under the ordinary scheduler as it would anyway.
+void take_real_time_policy() {
+    if (is_real_time(::sched_getscheduler(0))) {
+        return; // whoever started the process chose its policy and priority
+    }
+    sched_param wanted{};
+    wanted.sched_priority = real_time_priority;
+    if (::sched_setscheduler(0, SCHED_FIFO | reset_on_fork, &wanted) == 0) {
+        return;
+    }
+    // An ordinary user may take up to RLIMIT_RTPRIO without any capability.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur > 0) {
+        wanted.sched_priority =
+            static_cast<int>(std::min<rlim_t>(limit.rlim_cur, rlim_t{real_time_priority}));
+        static_cast<void>(::sched_setscheduler(0, SCHED_FIFO | reset_on_fork, &wanted));
+    }
+}
+
+// Far more than a pass needs (a few hundred bytes of frames and two line buffers); touched once
+// the memory is locked, so that the stack is mapped and locked before the first pass. Unlocked,
+// it is left alone: touching it then would only add resident memory.
+constexpr std::size_t loop_stack_depth = 32768;
+
+constexpr std::size_t page_stride = 1024; // less than any page size
+
+[[gnu::noinline]] void touch_stack() {
+    // Writes through volatile, which the compiler must keep: one in every page gets it mapped.
+    std::array<volatile char, loop_stack_depth> depth; // NOLINT(*-member-init): written below
+    for (std::size_t at = 0; at < depth.size(); at += page_stride) {
+        depth[at] = 0; // NOLINT(*-constant-array-index): the walk stays inside the array
+    }
+}
+
 } // namespace
 
 void start_process() {
-    // The system writes with write(2) only; stdio is made unbuffered all the same so that
-    // nothing can ever sit in a buffer.
-    static_cast<void>(std::setvbuf(stdout, nullptr, _IONBF, 0));
-    static_cast<void>(std::setvbuf(stderr, nullptr, _IONBF, 0));
+    // The standard streams are unbuffered by construction: every line goes from its own buffer
+    // to write(2) at once, and stdio is never used. Setting stdio's buffering as well would
+    // change no byte of output and cost some 60 kB of resident memory, for the stdio code it
+    // pulls in.
     ignore_signal(SIGPIPE);
     ignore_signal(SIGXFSZ);
 #if defined(__linux__)
@@ -78,6 +128,16 @@ void start_process() {
     // merged; measured, 1 ns of slack brings every pass start closer to its grid point.
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 #endif
+}
+
+void enter_real_time() {
+    take_real_time_policy();
+    // Locks every page now mapped, the program and its data, and every page mapped later, the
+    // stack touched next included; refused (RLIMIT_MEMLOCK, no CAP_IPC_LOCK), the program goes
+    // on unlocked.
+    if (::mlockall(MCL_CURRENT | MCL_FUTURE) == 0) {
+        touch_stack();
+    }
 }
 
 nanoseconds monotonic_now() {

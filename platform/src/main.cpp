@@ -4,5 +4,6 @@
 
 int main() {
     Host::start_process();
+    Host::enter_real_time(); // before the platform reads T0
     Tervok();
 }
