@@ -16,11 +16,18 @@ run: build
 test: build
 	ctest --preset $(PRESET)
 
+# The contention plot is redrawn when gnuplot is installed (apt-get install gnuplot-nox).
 bench:
 	cmake --preset bench
 	cmake --build --preset bench
 	build/bench/bench/tervok_bench
 	build/bench/bench/timing_fidelity
+	mkdir -p build/bench/contention
+	build/bench/bench/contention 200 build/bench/contention
+	if command -v gnuplot > /dev/null; then \
+	    gnuplot -e "data='build/bench/contention'" bench/contention.gp > bench/contention.svg; \
+	else echo "gnuplot is not installed: bench/contention.svg left as it is"; fi
+	bench/footprint build/bench/tervok build/bench/bench/c_loop
 
 clean:
 	rm -rf build

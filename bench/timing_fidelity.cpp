@@ -8,6 +8,7 @@
 //   timing_fidelity [passes]
 #include "4-ComponentImplementations/Tervok/TervokMain_MODIMPL/TervokMain_MODIMPL.hpp"
 #include "bench/bench_output.hpp"
+#include "bench/wake_record.hpp"
 #include "platform/src/Host.hpp"
 #include "platform/src/Tervok_Platform.hpp"
 
@@ -19,36 +20,6 @@
 #include <vector>
 
 #include <sys/prctl.h>
-
-// The link wraps clock_nanosleep (-Wl,--wrap=clock_nanosleep): every absolute sleep, the
-// executive's included, records its deadline and how late it woke, so the executive is measured
-// as it is built, with no hook of its own.
-namespace {
-
-struct wake_record {
-    Host::nanoseconds deadline;
-    Host::nanoseconds lateness;
-};
-wake_record last_wake{};
-
-Host::nanoseconds to_nanoseconds(const std::timespec& instant) {
-    return static_cast<Host::nanoseconds>(instant.tv_sec) * 1'000'000'000 + instant.tv_nsec;
-}
-
-} // namespace
-
-extern "C" {
-int __real_clock_nanosleep(clockid_t clock, int flags, const timespec* until, timespec* left);
-int __wrap_clock_nanosleep(clockid_t clock, int flags, const timespec* until, timespec* left) {
-    const int result = __real_clock_nanosleep(clock, flags, until, left);
-    if (clock == CLOCK_MONOTONIC && (flags & TIMER_ABSTIME) != 0 && result == 0) {
-        std::timespec woke{};
-        ::clock_gettime(CLOCK_MONOTONIC, &woke);
-        last_wake = {to_nanoseconds(*until), to_nanoseconds(woke) - to_nanoseconds(*until)};
-    }
-    return result;
-}
-}
 
 namespace {
 
@@ -86,7 +57,7 @@ loop_run bare_loop(int passes) {
     for (int pass = 1; pass <= passes; ++pass) {
         deadline = start + pass * period;
         Host::sleep_until(deadline);
-        run.lateness.push_back(last_wake.lateness);
+        run.lateness.push_back(Wake_Record::last().lateness);
     }
     run.drift = deadline - (start + passes * period);
     return run;
@@ -101,12 +72,12 @@ loop_run executive_loop(int passes) {
     Host::nanoseconds first_deadline = 0;
     for (int pass = 1; pass <= passes; ++pass) {
         Tervok_Platform::run_pass();
-        run.lateness.push_back(last_wake.lateness);
-        first_deadline = pass == 1 ? last_wake.deadline : first_deadline;
+        run.lateness.push_back(Wake_Record::last().lateness);
+        first_deadline = pass == 1 ? Wake_Record::last().deadline : first_deadline;
     }
     // T0 lies between the reading before start-up and the first deadline less one period.
     const Host::nanoseconds T0 = first_deadline - period;
-    run.drift = T0 >= before ? last_wake.deadline - (T0 + passes * period) : -1;
+    run.drift = T0 >= before ? Wake_Record::last().deadline - (T0 + passes * period) : -1;
     return run;
 }
 
