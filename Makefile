@@ -2,7 +2,7 @@
 PRESET ?= default
 BUILD_DIR := build/$(PRESET)
 
-.PHONY: all build run test bench clean
+.PHONY: all build run test package bench clean
 
 all: build
 
@@ -15,6 +15,10 @@ run: build
 
 test: build
 	ctest --preset $(PRESET)
+
+# A Debian package of the preset's build, in build/<preset>: tervok_<version>_<arch>.deb
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 # The contention plot is redrawn when gnuplot is installed (apt-get install gnuplot-nox).
 bench:

@@ -21,7 +21,7 @@ struct capture {
         if (piece.size() > bytes.size() - length) {
             // A test that outgrows the capture must say so, not pass on lost output.
             constexpr std::string_view full = "host double: capture buffer full\n";
-            static_cast<void>(::write(STDERR_FILENO, full.data(), full.size()));
+            [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, full.data(), full.size());
             std::abort();
         }
         std::copy(piece.begin(), piece.end(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
@@ -134,7 +134,7 @@ void write_standard_output(std::string_view text, std::string_view what,
 void write_standard_error(std::string_view text) {
     ++state.standard_error.writes;
     state.standard_error.append(text);
-    static_cast<void>(::write(STDERR_FILENO, text.data(), text.size()));
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
 }
 
 std::size_t read_port(std::int32_t port, std::span<std::byte> buffer, nanoseconds timeout) {
@@ -158,8 +158,8 @@ void exit(int status) {
     out = std::to_chars(out, note.end(), state.standard_output.length).ptr;
     constexpr std::string_view tail = " bytes on standard output\n";
     out = std::copy(tail.begin(), tail.end(), out);
-    static_cast<void>(
-        ::write(STDERR_FILENO, note.data(), static_cast<std::size_t>(out - note.data())));
+    [[maybe_unused]] const ssize_t written =
+        ::write(STDERR_FILENO, note.data(), static_cast<std::size_t>(out - note.data()));
     ::_exit(status);
 }
 

@@ -66,9 +66,26 @@ scheduling_fake kernel; // NOLINT(cppcoreguidelines-avoid-non-const-global-varia
 extern "C" {
 ssize_t __real_write(int descriptor, const void* bytes, std::size_t count);
 int __real_clock_nanosleep(clockid_t clock, int flags, const timespec* until, timespec* left);
+#if defined(__USE_TIME_BITS64) && __TIMESIZE == 32
+int __real___clock_nanosleep_time64(clockid_t clock, int flags, const timespec* until,
+                                    timespec* left);
+#endif
 int __real_poll(pollfd* watched, nfds_t count, int timeout);
 
 } // extern "C"
+
+namespace {
+
+// The real sleep of this build's time interface.
+int real_clock_nanosleep(clockid_t clock, int flags, const timespec* until, timespec* left) {
+#if defined(__USE_TIME_BITS64) && __TIMESIZE == 32
+    return __real___clock_nanosleep_time64(clock, flags, until, left);
+#else
+    return __real_clock_nanosleep(clock, flags, until, left);
+#endif
+}
+
+} // namespace
 
 namespace {
 
@@ -105,7 +122,7 @@ ssize_t __wrap_write(int descriptor, const void* bytes, std::size_t count) {
 int __wrap_clock_nanosleep(clockid_t clock, int flags, const timespec* until, timespec* left) {
     fake.sleeps.push_back({clock, flags, *until});
     if (!fake.sleeps_faked) {
-        const int result = __real_clock_nanosleep(clock, flags, until, left);
+        const int result = real_clock_nanosleep(clock, flags, until, left);
         fake.interrupted_sleeps += result == EINTR ? 1 : 0;
         return result;
     }
@@ -116,6 +133,14 @@ int __wrap_clock_nanosleep(clockid_t clock, int flags, const timespec* until, ti
     }
     return result;
 }
+
+// With the 64-bit time interface of a 32-bit target the C library's header renames the call.
+#if defined(__USE_TIME_BITS64) && __TIMESIZE == 32
+int __wrap___clock_nanosleep_time64(clockid_t clock, int flags, const timespec* until,
+                                    timespec* left) {
+    return __wrap_clock_nanosleep(clock, flags, until, left);
+}
+#endif
 
 int __wrap_sched_getscheduler(pid_t /*pid*/) { return kernel.policy; }
 

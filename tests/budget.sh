@@ -7,6 +7,9 @@
 #             report: no memory error and no heap allocation at all, before main included.
 #   runtime   the program's ELF needs no C++ runtime library (libstdc++, libgcc_s): only the
 #             C library.
+#   hardening the program's ELF is hardened as a distribution builds it: a position-independent
+#             executable, relocations bound at start and read-only after (BIND_NOW, GNU_RELRO),
+#             a stack that is not executable, and the stack protector or fortified calls.
 #
 # A case whose tool is not installed is skipped (exit status 77), and so are the cases that
 # cannot run under an emulator (TERVOK_EMULATOR set: the tool would trace the emulator).
@@ -16,10 +19,10 @@ case_name=$2
 case "$case_name" in
 syscalls) tool=strace ;;
 valgrind) tool=valgrind ;;
-runtime) tool=readelf ;;
+runtime | hardening) tool=readelf ;;
 *) echo "unknown case $case_name"; exit 2 ;;
 esac
-if [ -n "${TERVOK_EMULATOR:-}" ] && [ "$case_name" != runtime ]; then
+if [ -n "${TERVOK_EMULATOR:-}" ] && [ "$tool" != readelf ]; then
     echo "$tool would measure the emulator ($TERVOK_EMULATOR), not the program: skipped"
     exit 77
 fi
@@ -97,8 +100,21 @@ runtime() {
     echo "ok: only the C library"
 }
 
+hardening() {
+    readelf -h -d -l -W --dyn-syms "$program" > "$work/elf" || { echo "FAIL: not an ELF file"; exit 1; }
+    local failed=0
+    check() { if grep -E -q "$2" "$work/elf"; then echo "ok:   $1"; else echo "FAIL: $1"; failed=1; fi; }
+    check "position-independent executable" 'Type: +DYN|FLAGS_1.*PIE'
+    check "relocations bound at start (BIND_NOW)" '\(FLAGS\).*BIND_NOW|FLAGS_1.*NOW'
+    check "read-only relocations (GNU_RELRO)" '^ +GNU_RELRO '
+    check "a stack that is not executable" '^ +GNU_STACK .* RW  '
+    check "the stack protector or fortified calls" '__stack_chk_fail|__[a-z_]+_chk@'
+    [ "$failed" -eq 0 ] || exit 1
+}
+
 case "$case_name" in
 syscalls) syscalls ;;
 valgrind) valgrind_run ;;
 runtime) runtime ;;
+hardening) hardening ;;
 esac

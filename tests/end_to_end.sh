@@ -129,7 +129,6 @@ slow_reader)
 stop_continue)
     # Stopped for a second, the program misses about twenty grid points; on continuing it runs
     # them back to back and goes on on the same grid, so the line count matches the time run.
-    start=$(date +%s%N)
     "${emulator[@]}" "$program" > "$work/out" 2> "$work/err" &
     pid=$!
     sleep 0.4
@@ -141,8 +140,12 @@ stop_continue)
     end=$(date +%s%N)
     wait "$pid" 2> /dev/null
     lines=$(check_progress_lines "$work/out") || exit 1
-    expected=$(( (end - start) / 50000000 + 1 ))
-    [ "$lines" -ge $((expected - 4)) ] && [ "$lines" -le $((expected + 1)) ] \
+    # Grid points from the first line's stamp to the kill: start-up time, which an emulator
+    # makes long, does not count.
+    read -r first_seconds first_nanoseconds <<< "$(head -c 40 "$work/out" | tr -d ':' | cut -d ' ' -f 2,3)"
+    first=$((first_seconds * 1000000000 + first_nanoseconds))
+    expected=$(( (end - first) / 50000000 + 1 ))
+    [ "$lines" -ge $((expected - 3)) ] && [ "$lines" -le $((expected + 1)) ] \
         || fail "$lines lines for $expected grid points"
     back_to_back=$(tr '\r' '\n' < "$work/out" | awk '{ s = $1; sub(":", "", s); t = (s % 100000) * 1e9 + $2;
         if (NR > 1 && t - last < 25e6) n++; last = t } END { print n + 0 }')
@@ -169,7 +172,11 @@ real_time_granted)
     run_and_read_grant "${emulator[@]}" "$program"
     read -r policy priority locked <<< "$granted"
     [ "$policy" = SCHED_FIFO ] && [ "$priority" = 40 ] || fail "got $policy at $priority, not SCHED_FIFO at 40"
-    [ "${locked:-0}" -gt 0 ] || fail "no memory locked"
+    if [ ${#emulator[@]} -eq 0 ]; then
+        [ "${locked:-0}" -gt 0 ] || fail "no memory locked"
+    else
+        echo "memory lock not checked: under ${emulator[0]} it would lock the emulator's memory"
+    fi
     chrt -p $$ | grep -q SCHED_OTHER || fail "the policy leaked to the caller"
     ;;
 real_time_kept)

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The Debian package of a build: package.sh BUILD_DIR ARCH LIBC_VERSION
+# Makes the package with CPack into a scratch folder, checks its fields and its files with
+# dpkg-deb, checks that its dependency covers what the program takes from the C library, and
+# runs the packaged program from a copy extracted with dpkg-deb -x (under TERVOK_EMULATOR when
+# it is set). Nothing is installed into the system.
+set -u
+build=$1
+arch=$2
+libc=$3
+for tool in cpack dpkg-deb readelf gzip; do
+    command -v "$tool" > /dev/null || { echo "$tool is not installed: skipped"; exit 77; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+read -r -a emulator <<< "${TERVOK_EMULATOR:-}"
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+ok() { echo "ok:   $*"; }
+
+cpack --config "$build/CPackConfig.cmake" -B "$work/out" > "$work/cpack.log" 2>&1 \
+    || { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }
+mapfile -t debs < <(find "$work/out" -maxdepth 1 -name '*.deb')
+[ "${#debs[@]}" -eq 1 ] || { echo "FAIL: ${#debs[@]} packages made"; exit 1; }
+deb=${debs[0]}
+version=$(dpkg-deb -f "$deb" Version)
+[ "$(basename "$deb")" = "tervok_${version}_${arch}.deb" ] \
+    && ok "named $(basename "$deb")" || fail "named $(basename "$deb"), not tervok_${version}_${arch}.deb"
+
+# Fields.
+[ "$(dpkg-deb -f "$deb" Package)" = tervok ] && ok "Package: tervok" || fail "Package field"
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] && ok "Architecture: $arch" || fail "Architecture $(dpkg-deb -f "$deb" Architecture)"
+depends=$(dpkg-deb -f "$deb" Depends)
+[ "$depends" = "libc6 (>= $libc)" ] && ok "Depends: $depends" || fail "Depends: $depends"
+for field in Version Maintainer Description Section Priority; do
+    [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "no $field field"
+done
+
+# Files: exactly these, besides their folders.
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $6 }' | sort > "$work/files"
+cat > "$work/expected" <<'LIST'
+-rw-r--r-- ./usr/share/doc/tervok/README.md
+-rw-r--r-- ./usr/share/doc/tervok/copyright
+-rw-r--r-- ./usr/share/man/man1/tervok.1.gz
+-rwxr-xr-x ./usr/bin/tervok
+LIST
+sort -o "$work/expected" "$work/expected"
+diff "$work/expected" "$work/files" > "$work/diff" && ok "the four files, with their modes" \
+    || { fail "files differ from the expected:"; cat "$work/diff"; }
+
+dpkg-deb -x "$deb" "$work/root"
+program=$work/root/usr/bin/tervok
+
+# The program is built for the package's architecture, and the C library it needs is no newer
+# than the dependency says.
+machine=$(readelf -h "$program" | sed -n 's/^ *Machine: *//p')
+case "$arch" in
+amd64) want='X86-64' ;;
+arm64) want='AArch64' ;;
+armhf) want='^ARM$' ;;
+*) want='.' ;;
+esac
+echo "$machine" | grep -E -q "$want" && ok "machine: $machine" || fail "machine $machine for $arch"
+newest=$(readelf --dyn-syms -W "$program" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -V | tail -1)
+[ "$(printf '%s\n%s\n' "$newest" "$libc" | sort -V | tail -1)" = "$libc" ] \
+    && ok "newest C library symbol: $newest (<= $libc)" || fail "needs C library $newest, Depends says $libc"
+
+# The manual page is well formed.
+if gzip -t "$work/root/usr/share/man/man1/tervok.1.gz"; then ok "manual page compressed"; else fail "manual page"; fi
+if command -v man > /dev/null; then
+    zcat "$work/root/usr/share/man/man1/tervok.1.gz" > "$work/tervok.1"
+    MANWIDTH=80 man --warnings -l "$work/tervok.1" > "$work/man.txt" 2> "$work/man.err"
+    if [ -s "$work/man.err" ] || ! grep -q 'REAL-TIME BEHAVIOUR' "$work/man.txt"; then
+        fail "the manual page does not render cleanly:"; cat "$work/man.err"
+    else
+        ok "manual page renders without warnings"
+    fi
+fi
+
+# The packaged program runs.
+timeout -s TERM 0.6 "${emulator[@]}" "$program" > "$work/run.out" 2> "$work/run.err"
+status=$?
+lines=$(tr '\r' '\n' < "$work/run.out" | grep -c -E '^ [0-9]+: [0-9]+ computed\.\.\.   $')
+if [ "$status" -eq 124 ] && [ "$lines" -ge 2 ] && [ ! -s "$work/run.err" ]; then
+    ok "the packaged program ran: $lines progress lines"
+else
+    fail "the packaged program: status $status, $lines lines, standard error: $(head -c 300 "$work/run.err")"
+fi
+exit "$failed"
