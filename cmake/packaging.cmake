@@ -29,12 +29,13 @@ set(CPACK_PACKAGE_NAME tervok)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "The tervok developers <tervok@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "steering demonstrator on a minimal component platform")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "One console program holding a minimal component platform, a steering module and an I/O\n"
     "module. Every 50 ms, on a drift-free grid, the steering module asks the I/O module for\n"
     "position, altitude, speed and waypoint, computes a demand and rewrites one progress line\n"
     "with the wall-clock time. It takes real-time priority and locks its memory where granted.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON) # the debug information stays in the build tree
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${TERVOK_DEB_ARCH})
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)

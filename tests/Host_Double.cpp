@@ -21,7 +21,8 @@ struct capture {
         if (piece.size() > bytes.size() - length) {
             // A test that outgrows the capture must say so, not pass on lost output.
             constexpr std::string_view full = "host double: capture buffer full\n";
-            [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, full.data(), full.size());
+            [[maybe_unused]] const ssize_t written =
+                ::write(STDERR_FILENO, full.data(), full.size());
             std::abort();
         }
         std::copy(piece.begin(), piece.end(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
