@@ -68,14 +68,11 @@ void ignore_signal(int signal) {
     ::sigaction(signal, &ignore, nullptr);
 }
 
-#if defined(__linux__)
-constexpr int reset_on_fork = SCHED_RESET_ON_FORK;
-#else
-constexpr int reset_on_fork = 0;
-#endif
+// What the program asks for: no child it started would inherit the real-time policy.
+constexpr int real_time_policy = SCHED_FIFO | SCHED_RESET_ON_FORK;
 
 bool is_real_time(int policy) {
-    const int base = policy & ~reset_on_fork;
+    const int base = policy & ~SCHED_RESET_ON_FORK;
     return base == SCHED_FIFO || base == SCHED_RR;
 }
 
@@ -87,7 +84,7 @@ void take_real_time_policy() {
     }
     sched_param wanted{};
     wanted.sched_priority = real_time_priority;
-    if (::sched_setscheduler(0, SCHED_FIFO | reset_on_fork, &wanted) == 0) {
+    if (::sched_setscheduler(0, real_time_policy, &wanted) == 0) {
         return;
     }
     // An ordinary user may take up to RLIMIT_RTPRIO without any capability.
@@ -95,7 +92,7 @@ void take_real_time_policy() {
     if (::getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur > 0) {
         wanted.sched_priority =
             static_cast<int>(std::min<rlim_t>(limit.rlim_cur, rlim_t{real_time_priority}));
-        static_cast<void>(::sched_setscheduler(0, SCHED_FIFO | reset_on_fork, &wanted));
+        static_cast<void>(::sched_setscheduler(0, real_time_policy, &wanted));
     }
 }
 
