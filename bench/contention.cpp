@@ -9,13 +9,11 @@
 // With a data folder, each loop's sorted lateness goes to a file there (microseconds, then the
 // fraction of passes at or below it) for bench/contention.gp to draw.
 #include "bench/bench_output.hpp"
-#include "bench/wake_record.hpp"
+#include "bench/lateness.hpp"
 #include "platform/src/Host.hpp"
 #include "platform/src/Tervok_Platform.hpp"
 
-#include <algorithm>
 #include <array>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -98,36 +96,20 @@ void run_loop(loop_kind kind, int passes, shared_run& run) {
     if (kind == loop_kind::floor_ordinary) {
         for (int pass = 1; pass <= passes; ++pass) {
             Host::sleep_until(start + pass * period);
-            run.lateness.at(static_cast<std::size_t>(pass - 1)) = Wake_Record::last().lateness;
+            run.lateness.at(static_cast<std::size_t>(pass - 1)) = Lateness::last_wake().lateness;
         }
     } else {
         Tervok_Platform::start_up();
         for (int pass = 1; pass <= passes; ++pass) {
             Tervok_Platform::run_pass();
-            run.lateness.at(static_cast<std::size_t>(pass - 1)) = Wake_Record::last().lateness;
-            start = pass == 1 ? Wake_Record::last().deadline - period : start;
+            run.lateness.at(static_cast<std::size_t>(pass - 1)) = Lateness::last_wake().lateness;
+            start = pass == 1 ? Lateness::last_wake().deadline - period : start;
         }
     }
     // Each loop has run `passes` passes; a loop that fell behind has fewer than the grid points
     // that have gone by.
     run.lost = (Host::monotonic_now() - start) / period - passes;
     run.passes = passes;
-}
-
-struct figures {
-    double p50_us;
-    double p99_us;
-    double max_us;
-};
-
-figures figures_of(std::vector<Host::nanoseconds>& lateness) {
-    std::sort(lateness.begin(), lateness.end());
-    auto at = [&](double quantile) {
-        const auto rank =
-            static_cast<std::size_t>(std::ceil(quantile * static_cast<double>(lateness.size())));
-        return static_cast<double>(lateness.at(std::max<std::size_t>(rank, 1) - 1)) / 1000.0;
-    };
-    return {at(0.50), at(0.99), static_cast<double>(lateness.back()) / 1000.0};
 }
 
 const char* policy_name(int policy) {
@@ -177,7 +159,7 @@ int main(int argc, char** argv) {
         loop_kind kind;
         const char* name;
         const char* file;
-        figures got;
+        Lateness::figures got;
         int policy;
         Host::nanoseconds lost;
     };
@@ -213,7 +195,7 @@ int main(int argc, char** argv) {
         ::waitpid(child, &status, 0);
         std::vector<Host::nanoseconds> lateness(run.lateness.begin(),
                                                 run.lateness.begin() + run.passes);
-        each.got = figures_of(lateness);
+        each.got = Lateness::summarize(lateness);
         each.policy = run.policy;
         each.lost = run.lost;
         char priority[16];

@@ -8,12 +8,10 @@
 //   timing_fidelity [passes]
 #include "4-ComponentImplementations/Tervok/TervokMain_MODIMPL/TervokMain_MODIMPL.hpp"
 #include "bench/bench_output.hpp"
-#include "bench/wake_record.hpp"
+#include "bench/lateness.hpp"
 #include "platform/src/Host.hpp"
 #include "platform/src/Tervok_Platform.hpp"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -38,15 +36,8 @@ struct loop_figures {
 };
 
 loop_figures figures(loop_run run) {
-    std::vector<Host::nanoseconds>& lateness = run.lateness;
-    const double drift = static_cast<double>(run.drift) / 1000.0;
-    std::sort(lateness.begin(), lateness.end());
-    auto at = [&](double quantile) {
-        const auto rank =
-            static_cast<std::size_t>(std::ceil(quantile * static_cast<double>(lateness.size())));
-        return static_cast<double>(lateness.at(std::max<std::size_t>(rank, 1) - 1)) / 1000.0;
-    };
-    return {at(0.50), at(0.99), static_cast<double>(lateness.back()) / 1000.0, drift};
+    const Lateness::figures got = Lateness::summarize(run.lateness);
+    return {got.p50_us, got.p99_us, got.max_us, static_cast<double>(run.drift) / 1000.0};
 }
 
 // The floor: nothing but the absolute sleep on the same grid.
@@ -57,7 +48,7 @@ loop_run bare_loop(int passes) {
     for (int pass = 1; pass <= passes; ++pass) {
         deadline = start + pass * period;
         Host::sleep_until(deadline);
-        run.lateness.push_back(Wake_Record::last().lateness);
+        run.lateness.push_back(Lateness::last_wake().lateness);
     }
     run.drift = deadline - (start + passes * period);
     return run;
@@ -72,12 +63,12 @@ loop_run executive_loop(int passes) {
     Host::nanoseconds first_deadline = 0;
     for (int pass = 1; pass <= passes; ++pass) {
         Tervok_Platform::run_pass();
-        run.lateness.push_back(Wake_Record::last().lateness);
-        first_deadline = pass == 1 ? Wake_Record::last().deadline : first_deadline;
+        run.lateness.push_back(Lateness::last_wake().lateness);
+        first_deadline = pass == 1 ? Lateness::last_wake().deadline : first_deadline;
     }
     // T0 lies between the reading before start-up and the first deadline less one period.
     const Host::nanoseconds T0 = first_deadline - period;
-    run.drift = T0 >= before ? Wake_Record::last().deadline - (T0 + passes * period) : -1;
+    run.drift = T0 >= before ? Lateness::last_wake().deadline - (T0 + passes * period) : -1;
     return run;
 }
 

@@ -1,10 +1,12 @@
-#include "bench/wake_record.hpp"
+#include "bench/lateness.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 
 namespace {
 
-Wake_Record::wake latest{};
+Lateness::wake latest{};
 
 Host::nanoseconds to_nanoseconds(const std::timespec& instant) {
     return static_cast<Host::nanoseconds>(instant.tv_sec) * 1'000'000'000 + instant.tv_nsec;
@@ -26,8 +28,19 @@ int __wrap_clock_nanosleep(clockid_t clock, int flags, const timespec* until, ti
 }
 }
 
-namespace Wake_Record {
+namespace Lateness {
 
-wake last() { return latest; }
+wake last_wake() { return latest; }
 
-} // namespace Wake_Record
+figures summarize(std::vector<Host::nanoseconds>& lateness) {
+    std::sort(lateness.begin(), lateness.end());
+    // The nearest-rank percentile: the smallest value at or above which the share lies.
+    auto at = [&](double quantile) {
+        const auto rank =
+            static_cast<std::size_t>(std::ceil(quantile * static_cast<double>(lateness.size())));
+        return static_cast<double>(lateness.at(std::max<std::size_t>(rank, 1) - 1)) / 1000.0;
+    };
+    return {at(0.50), at(0.99), static_cast<double>(lateness.back()) / 1000.0};
+}
+
+} // namespace Lateness
