@@ -71,6 +71,8 @@ int __real___clock_nanosleep_time64(clockid_t clock, int flags, const timespec* 
                                     timespec* left);
 #endif
 int __real_poll(pollfd* watched, nfds_t count, int timeout);
+int __real_getrlimit(int resource, rlimit* limit);
+int __real_getrlimit64(int resource, rlimit* limit);
 
 } // extern "C"
 
@@ -154,16 +156,22 @@ int __wrap_sched_setscheduler(pid_t /*pid*/, int policy, const sched_param* para
     return 0;
 }
 
-int __wrap_getrlimit(int resource, rlimit* limit) {
+// Only the real-time limit is faked: the rest is real. The sanitizers' runtimes read limits
+// before they are set up, so these two must not be instrumented.
+__attribute__((no_sanitize("address", "undefined"))) int __wrap_getrlimit(int resource,
+                                                                          rlimit* limit) {
     if (resource != RLIMIT_RTPRIO) {
-        errno = EINVAL;
-        return -1;
+        return __real_getrlimit(resource, limit);
     }
     *limit = {kernel.rtprio_limit, kernel.rtprio_limit};
     return 0;
 }
 // Where the large-file interface renames the call (32-bit targets).
-int __wrap_getrlimit64(int resource, rlimit* limit) { return __wrap_getrlimit(resource, limit); }
+__attribute__((no_sanitize("address", "undefined"))) int __wrap_getrlimit64(int resource,
+                                                                            rlimit* limit) {
+    return resource == RLIMIT_RTPRIO ? __wrap_getrlimit(resource, limit)
+                                     : __real_getrlimit64(resource, limit);
+}
 
 int __wrap_mlockall(int flags) {
     kernel.mlock_flags.push_back(flags);

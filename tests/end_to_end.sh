@@ -2,7 +2,8 @@
 # End-to-end checks of the real program: end_to_end.sh PROGRAM CASE
 # Each case starts the program as a user or a pipeline would and checks what it writes and how
 # it ends. Counts and shapes are checked, never durations. TERVOK_EMULATOR, when set, is the
-# command that runs the program (qemu-user for a cross build). A case that needs root skips
+# command that runs the program (qemu-user for a cross build); TERVOK_SANITIZED is set for a
+# build with sanitizers. A case that needs root skips
 # (exit status 77) with its reason.
 set -u
 program=$1
@@ -172,10 +173,12 @@ real_time_granted)
     run_and_read_grant "${emulator[@]}" "$program"
     read -r policy priority locked <<< "$granted"
     [ "$policy" = SCHED_FIFO ] && [ "$priority" = 40 ] || fail "got $policy at $priority, not SCHED_FIFO at 40"
-    if [ ${#emulator[@]} -eq 0 ]; then
-        [ "${locked:-0}" -gt 0 ] || fail "no memory locked"
-    else
+    if [ ${#emulator[@]} -gt 0 ]; then
         echo "memory lock not checked: under ${emulator[0]} it would lock the emulator's memory"
+    elif [ -n "${TERVOK_SANITIZED:-}" ]; then
+        echo "memory lock not checked: a sanitizer's shadow memory is too large to lock"
+    else
+        [ "${locked:-0}" -gt 0 ] || fail "no memory locked"
     fi
     chrt -p $$ | grep -q SCHED_OTHER || fail "the policy leaked to the caller"
     ;;
