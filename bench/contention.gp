@@ -11,4 +11,4 @@ set grid xtics mxtics ytics
 set key right bottom
 plot data."/executive_real_time.dat" using 1:2 with steps lw 2 title "executive, real-time setting", \
      data."/executive_ordinary.dat" using 1:2 with steps lw 2 title "executive, ordinary scheduler", \
-     data."/floor_ordinary.dat" using 1:2 with steps lw 2 dt 2 title "floor: bare sleep, ordinary scheduler"
+     data."/floor_ordinary.dat" using 1:2 with steps lw 2 title "floor: bare sleep, ordinary scheduler"

@@ -5,6 +5,11 @@
 #             write of its line and the absolute sleep; clock reads go through the vDSO.
 #   valgrind  under memcheck for one second and for two, and to a full device until its fatal
 #             report: no memory error and no heap allocation at all, before main included.
+#   instructions  under callgrind for one second and for three: the instructions per tick (the
+#             difference of the two counts over the difference of their ticks) and the
+#             instructions before the first tick stay within their budgets, far above today's
+#             counts (about 370 and 140 000), so only a gross change fails: a C++ runtime library
+#             loaded again costs 1.6 million at start-up.
 #   runtime   the program's ELF needs no C++ runtime library (libstdc++, libgcc_s): only the
 #             C library.
 #   hardening the program's ELF is hardened as a distribution builds it: a position-independent
@@ -18,7 +23,7 @@ program=$1
 case_name=$2
 case "$case_name" in
 syscalls) tool=strace ;;
-valgrind) tool=valgrind ;;
+valgrind | instructions) tool=valgrind ;;
 runtime | hardening) tool=readelf ;;
 *) echo "unknown case $case_name"; exit 2 ;;
 esac
@@ -89,6 +94,24 @@ valgrind_run() {
     echo "ok: no memory error and no allocation in the whole life of the process"
 }
 
+instructions() {
+    local seconds ticks total
+    for seconds in 1 3; do
+        timeout -s INT "$seconds" valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.$seconds" \
+            "$program" > "$work/out.$seconds" 2> "$work/valgrind.$seconds"
+        ticks[seconds]=$(tr -d -c '\r' < "$work/out.$seconds" | wc -c)
+        total[seconds]=$(awk '/^(summary|totals):/ { print $2; exit }' "$work/callgrind.$seconds")
+        [ -n "${total[seconds]}" ] || { echo "FAIL: no count from callgrind"; cat "$work/valgrind.$seconds"; exit 1; }
+    done
+    [ $((ticks[3] - ticks[1])) -ge 10 ] || { echo "FAIL: too few ticks under callgrind"; exit 1; }
+    local per_tick=$(( (total[3] - total[1]) / (ticks[3] - ticks[1]) ))
+    local start_up=$(( total[1] - ticks[1] * per_tick ))
+    echo "instructions per tick: $per_tick (budget 1000); before the first tick: $start_up (budget 400000)"
+    [ "$per_tick" -le 1000 ] || { echo "FAIL: a tick costs $per_tick instructions"; exit 1; }
+    [ "$start_up" -le 400000 ] || { echo "FAIL: start-up costs $start_up instructions"; exit 1; }
+    echo "ok: within the instruction budgets"
+}
+
 runtime() {
     readelf -d "$program" > "$work/dynamic" || { echo "FAIL: not an ELF file"; exit 1; }
     sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' "$work/dynamic" > "$work/needed"
@@ -115,6 +138,7 @@ hardening() {
 case "$case_name" in
 syscalls) syscalls ;;
 valgrind) valgrind_run ;;
+instructions) instructions ;;
 runtime) runtime ;;
 hardening) hardening ;;
 esac
