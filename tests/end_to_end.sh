@@ -170,6 +170,8 @@ file_size_limit)
     ;;
 real_time_granted)
     needs_root "to grant real-time scheduling and locked memory"
+    capabilities=$(awk '/^CapEff:/ { print $2 }' /proc/self/status)
+    (( (16#$capabilities >> 14) & 1 )) || skip "root here lacks CAP_IPC_LOCK, so no memory can be locked"
     run_and_read_grant "${emulator[@]}" "$program"
     read -r policy priority locked <<< "$granted"
     [ "$policy" = SCHED_FIFO ] && [ "$priority" = 40 ] || fail "got $policy at $priority, not SCHED_FIFO at 40"
