@@ -58,7 +58,6 @@ loop_run bare_loop(int passes) {
 // grid point returns.
 loop_run executive_loop(int passes) {
     loop_run run{};
-    const Host::nanoseconds before = Host::monotonic_now();
     Tervok_Platform::start_up();
     Host::nanoseconds first_deadline = 0;
     for (int pass = 1; pass <= passes; ++pass) {
@@ -66,9 +65,8 @@ loop_run executive_loop(int passes) {
         run.lateness.push_back(Lateness::last_wake().lateness);
         first_deadline = pass == 1 ? Lateness::last_wake().deadline : first_deadline;
     }
-    // T0 lies between the reading before start-up and the first deadline less one period.
-    const Host::nanoseconds T0 = first_deadline - period;
-    run.drift = T0 >= before ? Lateness::last_wake().deadline - (T0 + passes * period) : -1;
+    // On the grid, the last deadline lies exactly passes - 1 periods after the first.
+    run.drift = Lateness::last_wake().deadline - (first_deadline + (passes - 1) * period);
     return run;
 }
 

@@ -3,8 +3,7 @@
 # Each case starts the program as a user or a pipeline would and checks what it writes and how
 # it ends. Counts and shapes are checked, never durations. TERVOK_EMULATOR, when set, is the
 # command that runs the program (qemu-user for a cross build); TERVOK_SANITIZED is set for a
-# build with sanitizers. A case that needs root skips
-# (exit status 77) with its reason.
+# build with sanitizers. A case that needs root skips (exit status 77) with its reason.
 set -u
 program=$1
 case_name=$2
@@ -49,8 +48,9 @@ check_increasing() {
 granted_of() {
     local pid=$1 policy priority locked
     sleep 0.5
-    policy=$(chrt -p "$pid" | sed -n 's/.*scheduling policy: \(SCHED_[A-Z]*\).*/\1/p')
-    priority=$(chrt -p "$pid" | sed -n 's/.*scheduling priority: \([0-9]*\).*/\1/p')
+    chrt -p "$pid" > "$work/chrt"
+    policy=$(sed -n 's/.*scheduling policy: \(SCHED_[A-Z]*\).*/\1/p' "$work/chrt")
+    priority=$(sed -n 's/.*scheduling priority: \([0-9]*\).*/\1/p' "$work/chrt")
     locked=$(awk '/^VmLck:/ { print $2 }' "/proc/$pid/status")
     echo "$policy $priority $locked"
 }

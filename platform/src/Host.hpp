@@ -19,10 +19,9 @@ namespace Host {
 /// Nanoseconds as signed 64-bit counts: enough for 292 years of monotonic time.
 using nanoseconds = std::int64_t;
 
-/// Process set-up before any system code runs: SIGPIPE and SIGXFSZ
-/// ignored so that a write to a closed pipe or past a file-size limit fails with an error
-/// instead of killing the process, and the least timer slack, so that sleeps end as close to
-/// their deadlines as the host allows.
+/// Process set-up before any system code runs: SIGPIPE and SIGXFSZ ignored, so that a write to a
+/// closed pipe or past a file-size limit fails with an error instead of killing the process, and
+/// the least timer slack, so that sleeps end as close to their deadlines as the host allows.
 void start_process();
 
 /// Real-time priority the program asks for: below the kernel's threaded interrupt handlers (50)
@@ -32,8 +31,8 @@ inline constexpr int real_time_priority = 40;
 /// Takes real-time scheduling and locked memory where the host grants them, silently going on
 /// without either where it does not. A process started under SCHED_FIFO or SCHED_RR keeps its
 /// policy and priority; otherwise it asks for SCHED_FIFO at real_time_priority, or at the
-/// highest priority RLIMIT_RTPRIO allows, not inherited by children. Then it touches the stack
-/// the loop needs and locks current and future pages.
+/// highest priority RLIMIT_RTPRIO allows, not inherited by children. Then it locks current and
+/// future pages and, once they are locked, touches the stack the loop needs.
 void enter_real_time();
 
 /// Current reading of the monotonic clock; a failed read is a fatal host clock error.
