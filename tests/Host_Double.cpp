@@ -33,11 +33,12 @@ struct capture {
 
 struct double_state {
     Host::nanoseconds now = Host_Double::start_of_time;
-    std::array<Host_Double::wall_reading, 16> wall_queue{};
+    std::array<Host_Double::scripted_reading, 16> wall_queue{};
     std::size_t wall_queued = 0;
     std::size_t wall_next = 0;
     std::size_t wall_reads = 0;
     int standard_output_error = 0;
+    int sleep_error = 0;
     capture<1U << 20U> standard_output;
     capture<1U << 14U> standard_error;
     std::array<Host_Double::sleep_record, 4096> sleeps{};
@@ -59,13 +60,14 @@ void reset() { state = double_state{}; }
 void advance(Host::nanoseconds duration) { state.now += duration; }
 Host::nanoseconds now() { return state.now; }
 
-void queue_wall_clock(wall_reading reading) {
+void queue_wall_clock(scripted_reading reading) {
     state.wall_queue.at(state.wall_queued) = reading;
     ++state.wall_queued;
 }
 std::size_t wall_clock_reads() { return state.wall_reads; }
 
 void fail_standard_output(int error) { state.standard_output_error = error; }
+void fail_sleep(int error) { state.sleep_error = error; }
 std::string_view standard_output() { return state.standard_output.text(); }
 std::size_t standard_output_writes() { return state.standard_output.writes; }
 std::string_view standard_error() { return state.standard_error.text(); }
@@ -88,48 +90,49 @@ std::span<const sleep_record> sleeps() {
 namespace Host {
 
 void start_process() {}
-void enter_real_time() {}
+real_time_grant enter_real_time() { return {.error = 0, .memory_locked = false, .stack_touched = 0}; }
 
-nanoseconds monotonic_now() { return state.now; }
+int monotonic_now(nanoseconds& now) {
+    now = state.now;
+    return 0;
+}
 
-void sleep_until(nanoseconds deadline) {
+int sleep_until(nanoseconds deadline) {
+    if (state.sleep_error != 0) {
+        return state.sleep_error;
+    }
     const nanoseconds called_at = state.now;
     state.now = std::max(state.now, deadline);
     if (state.sleep_count < state.sleeps.size()) {
         state.sleeps.at(state.sleep_count) = {called_at, deadline, state.now};
     }
     ++state.sleep_count;
+    return 0;
 }
 
-// Failures end the program as the POSIX host's do, with the same reports.
-std::timespec wall_clock() {
+int wall_clock(std::timespec& reading) {
     ++state.wall_reads;
-    std::timespec reading{};
     if (state.wall_next < state.wall_queued) {
-        const Host_Double::wall_reading& scripted = state.wall_queue.at(state.wall_next);
+        const Host_Double::scripted_reading& scripted = state.wall_queue.at(state.wall_next);
         ++state.wall_next;
-        if (scripted.error != 0) {
-            Fatal_Error::raise(Fatal_Error::kind::host_clock, "read of the real-time clock",
-                               scripted.error);
-        }
         reading.tv_sec = static_cast<std::time_t>(scripted.seconds);
         reading.tv_nsec = static_cast<decltype(reading.tv_nsec)>(scripted.nanoseconds);
-        return reading;
+        return scripted.error;
     }
     const std::int64_t elapsed = state.now - Host_Double::start_of_time;
     reading.tv_sec =
         static_cast<std::time_t>(Host_Double::wall_clock_origin + elapsed / nanoseconds_per_second);
     reading.tv_nsec = static_cast<decltype(reading.tv_nsec)>(elapsed % nanoseconds_per_second);
-    return reading;
+    return 0;
 }
 
-void write_standard_output(std::string_view text, std::string_view what,
-                           Fatal_Error::source_location where) {
+int write_standard_output(std::string_view text) {
     if (state.standard_output_error != 0) {
-        Fatal_Error::raise(Fatal_Error::kind::device, what, state.standard_output_error, where);
+        return state.standard_output_error;
     }
     ++state.standard_output.writes;
     state.standard_output.append(text);
+    return 0;
 }
 
 void write_standard_error(std::string_view text) {

@@ -17,7 +17,8 @@ inline constexpr Host::nanoseconds start_of_time = 1'000'000'000'000;
 /// Wall-clock seconds at start_of_time while no reading is scripted.
 inline constexpr std::int64_t wall_clock_origin = 1'766'000'000;
 
-struct wall_reading {
+/// A wall-clock reading as the host call gives it, out of the record types' range or failed.
+struct scripted_reading {
     std::int64_t seconds;
     std::int64_t nanoseconds;
     int error; ///< what the host call reports; 0 is success
@@ -35,13 +36,12 @@ void reset();
 void advance(Host::nanoseconds duration);
 Host::nanoseconds now();
 
-/// The next wall-clock reads return these readings in order (a reading with an error ends the
-/// program as the host's failed clock does); afterwards the clock follows virtual time again.
-void queue_wall_clock(wall_reading reading);
+/// The next wall-clock reads return these readings in order, errors included; afterwards the
+/// clock follows virtual time again.
+void queue_wall_clock(scripted_reading reading);
 std::size_t wall_clock_reads();
 
-/// Every write to standard output from now on fails with error, which ends the program as a
-/// fatal device error (0: writes succeed again).
+/// Every write to standard output from now on fails with error (0: writes succeed again).
 void fail_standard_output(int error);
 std::string_view standard_output();
 std::size_t standard_output_writes();
@@ -58,6 +58,9 @@ struct port_read {
 };
 std::size_t port_reads();
 port_read last_port_read();
+
+/// Every sleep from now on fails with error (0: sleeps succeed again).
+void fail_sleep(int error);
 
 /// Sleeps in the order made, at most the first 4096.
 std::span<const sleep_record> sleeps();

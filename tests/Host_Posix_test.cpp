@@ -12,10 +12,17 @@
 #include <utility>
 #include <vector>
 
+#include <cstdarg>
+#include <cstdint>
+#include <cstring>
+
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/auxv.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <time.h>
@@ -41,6 +48,7 @@ struct fake_calls {
     std::string written;
     int write_calls = 0;
     int poll_calls = 0;
+    int poll_error = 0; ///< what a faked poll fails with; 0: it reports room
     bool sleeps_faked = false;
     std::deque<int> sleep_results;
     std::vector<sleep_call> sleeps;
@@ -53,11 +61,17 @@ fake_calls fake; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 // scheduling of the test process itself.
 struct scheduling_fake {
     int policy = SCHED_OTHER; ///< as sched_getscheduler reports it
+    int priority = 0;         ///< as sched_getparam reports it
+    int nice = 0;             ///< as getpriority reports it
     int ceiling = 0;          ///< highest priority sched_setscheduler grants
     rlim_t rtprio_limit = 0;
+    rlim_t stack_limit = RLIM_INFINITY;
     int mlock_result = 0;
     std::vector<std::pair<int, int>> requests; ///< policy and priority asked for
     std::vector<int> mlock_flags;
+    std::vector<std::pair<int, unsigned long>> prctls; ///< option and first argument
+    int capsets = 0;
+    bool capset_cleared_all = false;
 };
 scheduling_fake kernel; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
@@ -73,6 +87,8 @@ int __real___clock_nanosleep_time64(clockid_t clock, int flags, const timespec* 
 int __real_poll(pollfd* watched, nfds_t count, int timeout);
 int __real_getrlimit(int resource, rlimit* limit);
 int __real_getrlimit64(int resource, rlimit* limit);
+int __real_prctl(int option, unsigned long a2, unsigned long a3, unsigned long a4,
+                 unsigned long a5);
 
 } // extern "C"
 
@@ -146,6 +162,52 @@ int __wrap___clock_nanosleep_time64(clockid_t clock, int flags, const timespec* 
 
 int __wrap_sched_getscheduler(pid_t /*pid*/) { return kernel.policy; }
 
+int __wrap_sched_getparam(pid_t /*pid*/, sched_param* param) {
+    param->sched_priority = kernel.priority;
+    return 0;
+}
+
+int __wrap_getpriority(int /*which*/, id_t /*who*/) { return kernel.nice; }
+
+// Options the host sets are recorded and granted; the bounding set knows 41 capabilities, as
+// Linux 6 does. Anything else (the sanitizers' runtimes) reaches the kernel.
+int __wrap_prctl(int option, ...) {
+    std::va_list arguments;
+    va_start(arguments, option);
+    std::array<unsigned long, 4> argument{};
+    for (unsigned long& each : argument) {
+        each = va_arg(arguments, unsigned long);
+    }
+    va_end(arguments);
+    switch (option) {
+    case PR_SET_TIMERSLACK:
+    case PR_CAP_AMBIENT:
+    case PR_SET_NO_NEW_PRIVS:
+        kernel.prctls.emplace_back(option, argument[0]);
+        return 0;
+    case PR_CAPBSET_DROP:
+        kernel.prctls.emplace_back(option, argument[0]);
+        if (argument[0] > 40) {
+            errno = EINVAL;
+            return -1;
+        }
+        return 0;
+    default:
+        return __real_prctl(option, argument[0], argument[1], argument[2], argument[3]);
+    }
+}
+
+int __wrap_capset(cap_user_header_t header, cap_user_data_t data) {
+    ++kernel.capsets;
+    kernel.capset_cleared_all = header->version == _LINUX_CAPABILITY_VERSION_3;
+    for (int word = 0; word < _LINUX_CAPABILITY_U32S_3; ++word) {
+        const __user_cap_data_struct& set = data[word];
+        kernel.capset_cleared_all = kernel.capset_cleared_all && set.effective == 0 &&
+                                    set.permitted == 0 && set.inheritable == 0;
+    }
+    return 0;
+}
+
 int __wrap_sched_setscheduler(pid_t /*pid*/, int policy, const sched_param* param) {
     kernel.requests.emplace_back(policy, param->sched_priority);
     if (param->sched_priority > kernel.ceiling) {
@@ -160,17 +222,22 @@ int __wrap_sched_setscheduler(pid_t /*pid*/, int policy, const sched_param* para
 // before they are set up, so these two must not be instrumented.
 __attribute__((no_sanitize("address", "undefined"))) int __wrap_getrlimit(int resource,
                                                                           rlimit* limit) {
-    if (resource != RLIMIT_RTPRIO) {
-        return __real_getrlimit(resource, limit);
+    if (resource == RLIMIT_RTPRIO) {
+        *limit = {kernel.rtprio_limit, kernel.rtprio_limit};
+        return 0;
     }
-    *limit = {kernel.rtprio_limit, kernel.rtprio_limit};
-    return 0;
+    if (resource == RLIMIT_STACK) {
+        *limit = {kernel.stack_limit, kernel.stack_limit};
+        return 0;
+    }
+    return __real_getrlimit(resource, limit);
 }
 // Where the large-file interface renames the call (32-bit targets).
 __attribute__((no_sanitize("address", "undefined"))) int __wrap_getrlimit64(int resource,
                                                                             rlimit* limit) {
-    return resource == RLIMIT_RTPRIO ? __wrap_getrlimit(resource, limit)
-                                     : __real_getrlimit64(resource, limit);
+    return resource == RLIMIT_RTPRIO || resource == RLIMIT_STACK
+               ? __wrap_getrlimit(resource, limit)
+               : __real_getrlimit64(resource, limit);
 }
 
 int __wrap_mlockall(int flags) {
@@ -181,6 +248,10 @@ int __wrap_mlockall(int flags) {
 int __wrap_poll(pollfd* watched, nfds_t count, int timeout) {
     ++fake.poll_calls;
     if (fake.writes_faked) {
+        if (fake.poll_error != 0) {
+            errno = fake.poll_error;
+            return -1;
+        }
         watched[0].revents = POLLOUT;
         return 1;
     }
@@ -192,7 +263,10 @@ namespace {
 
 class HostPosix : public ::testing::Test {
 protected:
-    void SetUp() override { fake = fake_calls{}; }
+    void SetUp() override {
+        fake = fake_calls{};
+        kernel = scheduling_fake{};
+    }
     void TearDown() override { fake = fake_calls{}; }
 };
 
@@ -211,7 +285,7 @@ TEST_P(HostPosixWrite, LineGoesOutWholeAndOnceWhateverTheWritesTake) {
     fake.writes_faked = true;
     fake.write_script.assign(GetParam().script.begin(), GetParam().script.end());
 
-    Host::write_standard_output(" 17: 5:WARNING:abc\n", "test write");
+    EXPECT_EQ(Host::write_standard_output(" 17: 5:WARNING:abc\n"), 0);
     EXPECT_EQ(fake.written, " 17: 5:WARNING:abc\n");
     EXPECT_EQ(fake.write_calls, GetParam().expected_calls);
     EXPECT_EQ(fake.poll_calls, GetParam().expected_polls);
@@ -227,24 +301,27 @@ INSTANTIATE_TEST_SUITE_P(
         write_case{"WouldBlockWaitsForRoom", {{-1, EAGAIN}, {2, 0}, {-1, EAGAIN}}, 4, 2}),
     [](const ::testing::TestParamInfo<write_case>& row) { return row.param.name; });
 
-TEST(HostPosixDeathTest, FailedWriteIsAFatalDeviceErrorNamedByTheCaller) {
+TEST_F(HostPosix, FailedWriteReportsTheErrorAndKeepsWhatWasTaken) {
     struct failure_case {
-        write_step step;
-        const char* error_text;
+        std::vector<write_step> script;
+        int poll_error;
+        int expected_error;
+        std::string expected_written;
     };
-    for (const failure_case& row :
-         {failure_case{{-1, ENOSPC}, "No space left on device"},
-          failure_case{{-1, EPIPE}, "Broken pipe"},
-          failure_case{{-1, EBADF}, "Bad file descriptor"},
-          failure_case{{-1, EFBIG}, "File too large"},
-          failure_case{{0, 0}, "Input/output error"}}) { // no progress: never a spin
+    for (const failure_case& row : {
+             failure_case{{{-1, ENOSPC}}, 0, ENOSPC, ""},
+             failure_case{{{-1, EPIPE}}, 0, EPIPE, ""},
+             failure_case{{{-1, EBADF}}, 0, EBADF, ""},
+             failure_case{{{5, 0}, {-1, EFBIG}}, 0, EFBIG, " 1: 2"}, // a limit cuts the line
+             failure_case{{{0, 0}}, 0, EIO, ""},             // no progress: never a spin
+             failure_case{{{-1, EAGAIN}}, EINVAL, EINVAL, ""}, // a failed wait: never a spin
+         }) {
         fake = fake_calls{};
         fake.writes_faked = true;
-        fake.write_script = {row.step};
-        EXPECT_EXIT(Host::write_standard_output(" 1: 2 computed...   \r", "write of a test line"),
-                    ::testing::ExitedWithCode(1),
-                    std::string{"fatal device error: write of a test line: "} + row.error_text +
-                        " \\(at tests/Host_Posix_test.cpp:[0-9]+");
+        fake.write_script.assign(row.script.begin(), row.script.end());
+        fake.poll_error = row.poll_error;
+        EXPECT_EQ(Host::write_standard_output(" 1: 2 computed...   \r"), row.expected_error);
+        EXPECT_EQ(fake.written, row.expected_written);
     }
 }
 
@@ -252,7 +329,7 @@ TEST_F(HostPosix, SleepResumesAfterInterruptionWithTheSameAbsoluteDeadline) {
     fake.sleeps_faked = true;
     fake.sleep_results = {EINTR, EINTR, 0};
     const Host::nanoseconds deadline = 123'456'789'012;
-    Host::sleep_until(deadline);
+    EXPECT_EQ(Host::sleep_until(deadline), 0);
     ASSERT_EQ(fake.sleeps.size(), 3U);
     for (const sleep_call& made : fake.sleeps) {
         EXPECT_EQ(made.clock, CLOCK_MONOTONIC);
@@ -260,27 +337,25 @@ TEST_F(HostPosix, SleepResumesAfterInterruptionWithTheSameAbsoluteDeadline) {
         EXPECT_EQ(made.deadline.tv_sec, 123);
         EXPECT_EQ(made.deadline.tv_nsec, 456'789'012);
     }
+
+    fake = fake_calls{};
+    fake.sleeps_faked = true;
+    fake.sleep_results = {EINTR, EINVAL};
+    EXPECT_EQ(Host::sleep_until(deadline), EINVAL) << "any other failure is reported";
 }
 
 TEST_F(HostPosix, PortReadWithoutDeviceWaitsOutItsTimeoutAndReceivesNothing) {
     fake.sleeps_faked = true;
     std::array<std::byte, 8> buffer{};
     buffer.fill(std::byte{0x5A});
-    const Host::nanoseconds before = Host::monotonic_now();
+    Host::nanoseconds before = 0;
+    ASSERT_EQ(Host::monotonic_now(before), 0);
     EXPECT_EQ(Host::read_port(21, buffer, 30'000'000), 0U);
     ASSERT_EQ(fake.sleeps.size(), 1U);
     const Host::nanoseconds until =
         fake.sleeps[0].deadline.tv_sec * 1'000'000'000 + fake.sleeps[0].deadline.tv_nsec;
     EXPECT_GE(until, before + 30'000'000);
     EXPECT_EQ(buffer[0], std::byte{0x5A});
-}
-
-TEST(HostPosixDeathTest, SleepFailureOtherThanInterruptionIsFatal) {
-    fake = fake_calls{};
-    fake.sleeps_faked = true;
-    fake.sleep_results = {EINVAL};
-    EXPECT_EXIT(Host::sleep_until(1), ::testing::ExitedWithCode(1),
-                "fatal host clock error: sleep on the monotonic clock: Invalid argument");
 }
 
 volatile std::sig_atomic_t alarms = 0; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
@@ -294,9 +369,12 @@ TEST_F(HostPosix, RealSleepInterruptedBySignalsNeverReturnsBeforeItsDeadline) {
     const itimerval every_millisecond{{0, 1000}, {0, 1000}};
     ASSERT_EQ(::setitimer(ITIMER_REAL, &every_millisecond, nullptr), 0);
 
-    const Host::nanoseconds deadline = Host::monotonic_now() + 20'000'000;
-    Host::sleep_until(deadline);
-    const Host::nanoseconds woke = Host::monotonic_now();
+    Host::nanoseconds deadline = 0;
+    ASSERT_EQ(Host::monotonic_now(deadline), 0);
+    deadline += 20'000'000;
+    EXPECT_EQ(Host::sleep_until(deadline), 0);
+    Host::nanoseconds woke = 0;
+    ASSERT_EQ(Host::monotonic_now(woke), 0);
 
     const itimerval off{};
     ::setitimer(ITIMER_REAL, &off, nullptr);
@@ -305,25 +383,28 @@ TEST_F(HostPosix, RealSleepInterruptedBySignalsNeverReturnsBeforeItsDeadline) {
     RecordProperty("interrupted_sleeps", fake.interrupted_sleeps);
 }
 
-TEST_F(HostPosix, StartIgnoresBrokenPipesAndFileSizeLimitsAndClocksRead) {
+TEST_F(HostPosix, StartIgnoresBrokenPipesAndFileSizeLimitsAndTakesTheLeastTimerSlack) {
     Host::start_process();
     for (const int signal : {SIGPIPE, SIGXFSZ}) {
         struct sigaction current {};
         ASSERT_EQ(::sigaction(signal, nullptr, &current), 0);
         EXPECT_EQ(current.sa_handler, SIG_IGN) << signal;
     }
+    // 1 ns, the least there is: 0 would restore the default of 50 us.
+    EXPECT_EQ(kernel.prctls,
+              (std::vector<std::pair<int, unsigned long>>{{PR_SET_TIMERSLACK, 1UL}}));
 
-    const std::timespec reading = Host::wall_clock();
+    std::timespec reading{};
+    EXPECT_EQ(Host::wall_clock(reading), 0);
     EXPECT_GE(reading.tv_nsec, 0);
     EXPECT_LT(reading.tv_nsec, 1'000'000'000);
-    const Host::nanoseconds first = Host::monotonic_now();
-    const Host::nanoseconds second = Host::monotonic_now();
-    EXPECT_LE(first, second);
 }
 
 struct real_time_case {
     const char* name;
     int started_under;
+    int priority; ///< of a real-time start
+    int nice;
     int ceiling;
     rlim_t rtprio_limit;
     int mlock_result;
@@ -333,34 +414,103 @@ struct real_time_case {
 
 void PrintTo(const real_time_case& row, std::ostream* out) { *out << row.name; }
 
-class HostPosixRealTime : public ::testing::TestWithParam<real_time_case> {};
+class HostPosixRealTime : public HostPosix, public ::testing::WithParamInterface<real_time_case> {
+};
 
-TEST_P(HostPosixRealTime, AsksForWhatItMayHaveAndLocksMemoryWhateverIsGranted) {
+constexpr int fifo = SCHED_FIFO | SCHED_RESET_ON_FORK;
+constexpr int round_robin = SCHED_RR | SCHED_RESET_ON_FORK;
+
+TEST_P(HostPosixRealTime, TakesWhatItMayHaveKeepsTheCallersChoiceAndGivesEverythingBack) {
     const real_time_case& row = GetParam();
-    kernel = scheduling_fake{.policy = row.started_under,
-                             .ceiling = row.ceiling,
-                             .rtprio_limit = row.rtprio_limit,
-                             .mlock_result = row.mlock_result,
-                             .requests = {},
-                             .mlock_flags = {}};
-    Host::enter_real_time();
+    kernel.policy = row.started_under;
+    kernel.priority = row.priority;
+    kernel.nice = row.nice;
+    kernel.ceiling = row.ceiling;
+    kernel.rtprio_limit = row.rtprio_limit;
+    kernel.mlock_result = row.mlock_result;
+
+    const Host::real_time_grant grant = Host::enter_real_time();
+
+    EXPECT_EQ(grant.error, 0);
     EXPECT_EQ(kernel.requests, row.expected_requests);
     EXPECT_EQ(kernel.policy, row.expected_policy);
     EXPECT_EQ(kernel.mlock_flags, (std::vector<int>{MCL_CURRENT | MCL_FUTURE}));
-}
+    // The stack is touched only once it is locked: unlocked, it would only add resident pages.
+    EXPECT_EQ(grant.memory_locked, row.mlock_result == 0);
+    EXPECT_EQ(grant.stack_touched, row.mlock_result == 0 ? 32768U : 0U);
 
-constexpr int fifo = SCHED_FIFO | SCHED_RESET_ON_FORK;
+    // Then every privilege goes: the bounding set to the last capability the kernel knows, the
+    // ambient set, the three sets of the process, and no new ones through an exec.
+    std::vector<std::pair<int, unsigned long>> given_back;
+    for (unsigned long capability = 0; capability <= 41; ++capability) {
+        given_back.emplace_back(PR_CAPBSET_DROP, capability);
+    }
+    given_back.emplace_back(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL);
+    given_back.emplace_back(PR_SET_NO_NEW_PRIVS, 1UL);
+    EXPECT_EQ(kernel.prctls, given_back);
+    EXPECT_EQ(kernel.capsets, 1);
+    EXPECT_TRUE(kernel.capset_cleared_all);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Grants, HostPosixRealTime,
     ::testing::Values(
-        real_time_case{"Privileged", SCHED_OTHER, 99, 0, 0, {{fifo, 40}}, fifo},
-        real_time_case{"NothingGranted", SCHED_OTHER, 0, 0, -1, {{fifo, 40}}, SCHED_OTHER},
-        real_time_case{
-            "LimitBelowThePriority", SCHED_OTHER, 20, 20, -1, {{fifo, 40}, {fifo, 20}}, fifo},
-        real_time_case{"LimitAboveThePriority", SCHED_OTHER, 60, 60, 0, {{fifo, 40}}, fifo},
-        real_time_case{"StartedUnderRoundRobin", SCHED_RR, 99, 0, 0, {}, SCHED_RR},
-        real_time_case{"StartedUnderFifoResetOnFork", fifo, 99, 0, 0, {}, fifo}),
+        real_time_case{"Privileged", SCHED_OTHER, 0, 0, 99, 0, 0, {{fifo, 40}}, fifo},
+        real_time_case{"NegativeNiceStillAsks", SCHED_OTHER, 0, -5, 99, 0, 0, {{fifo, 40}}, fifo},
+        real_time_case{"NothingGranted", SCHED_OTHER, 0, 0, 0, 0, -1, {{fifo, 40}}, SCHED_OTHER},
+        real_time_case{"LimitBelowThePriority", SCHED_OTHER, 0, 0, 20, 20, -1,
+                       {{fifo, 40}, {fifo, 20}}, fifo},
+        real_time_case{"LimitOfOne", SCHED_OTHER, 0, 0, 1, 1, -1, {{fifo, 40}, {fifo, 1}}, fifo},
+        real_time_case{"LimitAboveThePriority", SCHED_OTHER, 0, 0, 60, 60, 0, {{fifo, 40}}, fifo},
+        real_time_case{"RoundRobinKeptNotInherited", SCHED_RR, 10, 0, 99, 0, 0,
+                       {{round_robin, 10}}, round_robin},
+        real_time_case{"FifoKeptNotInherited", SCHED_FIFO, 90, 0, 99, 0, 0, {{fifo, 90}}, fifo},
+        real_time_case{"FifoResetOnForkKept", fifo, 40, 0, 99, 0, 0, {{fifo, 40}}, fifo},
+        real_time_case{"BatchKept", SCHED_BATCH, 0, 0, 99, 0, 0, {}, SCHED_BATCH},
+        real_time_case{"IdleKept", SCHED_IDLE, 0, 0, 99, 0, 0, {}, SCHED_IDLE},
+        real_time_case{"DeadlineKept", SCHED_DEADLINE, 0, 0, 99, 0, 0, {}, SCHED_DEADLINE},
+        real_time_case{"PositiveNiceKept", SCHED_OTHER, 0, 19, 99, 0, 0, {}, SCHED_OTHER},
+        real_time_case{"NiceOfOneKept", SCHED_OTHER, 0, 1, 99, 0, -1, {}, SCHED_OTHER}),
     [](const ::testing::TestParamInfo<real_time_case>& row) { return row.param.name; });
+
+// Bytes from the top of the stack down to the caller, as the host counts them.
+std::size_t stack_in_use_here() {
+    const auto* name = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+    volatile char here = 0;
+    return reinterpret_cast<std::uintptr_t>(name) + std::strlen(name) + 1 -
+           reinterpret_cast<std::uintptr_t>(&here);
+}
+
+TEST_F(HostPosix, StackPrefaultStaysWithinTheStackLimitOrRefusesBeforeTakingAnything) {
+    const std::size_t in_use = stack_in_use_here();
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    struct stack_case {
+        rlim_t limit;
+        int expected_error;
+        std::size_t least_touched;
+        std::size_t most_touched;
+    };
+    for (const stack_case& row : {
+             stack_case{RLIM_INFINITY, 0, 32768, 32768},
+             stack_case{8U << 20U, 0, 32768, 32768},
+             // Room for 24 kB below the caller: the prefault takes what there is, no more.
+             stack_case{in_use + page + 24576, 0, 20000, 28000},
+             stack_case{in_use + page + 8192, ENOMEM, 0, 0},
+             stack_case{16384, ENOMEM, 0, 0},
+         }) {
+        SCOPED_TRACE(row.limit);
+        kernel = scheduling_fake{};
+        kernel.ceiling = 99;
+        kernel.stack_limit = row.limit;
+        const Host::real_time_grant grant = Host::enter_real_time();
+        EXPECT_EQ(grant.error, row.expected_error);
+        EXPECT_GE(grant.stack_touched, row.least_touched);
+        EXPECT_LE(grant.stack_touched, row.most_touched);
+        if (row.expected_error != 0) {
+            EXPECT_TRUE(kernel.requests.empty()) << "nothing is taken before the refusal";
+            EXPECT_TRUE(kernel.mlock_flags.empty());
+        }
+    }
+}
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "4-ComponentImplementations/TervokIF/TervokIF_MODIMPL/TervokIF_MODIMPL.hpp"
 #include "platform/src/Tervok_Platform.hpp"
 #include "tests/Host_Double.hpp"
+#include "tests/Seam.hpp"
 
 #include <array>
 #include <chrono>
@@ -18,7 +19,11 @@ namespace IF = TervokIF_MODIMPL;
 
 class IoModule : public ::testing::Test {
 protected:
-    void SetUp() override { Host_Double::reset(); }
+    void SetUp() override {
+        Host_Double::reset();
+        Seam::reset_messaging();
+        Seam::reset_lastgood();
+    }
     TervokIF_MODIMPL_Container::context_type context{};
 };
 

@@ -2,6 +2,7 @@
 // answer under any identifier and status, or not at all.
 #include "4-ComponentImplementations/Tervok/TervokMain_MODIMPL/TervokMain_MODIMPL.hpp"
 #include "tests/Host_Double.hpp"
+#include "tests/Seam.hpp"
 #include "tests/spy/Spy.hpp"
 
 #include <cerrno>
@@ -21,6 +22,7 @@ protected:
     void SetUp() override {
         Host_Double::reset();
         Spy::reset();
+        Seam::reset_messaging();
     }
     TervokMain_MODIMPL_Container::context_type context{};
 };
@@ -98,7 +100,7 @@ TEST_F(SteeringModule, LifecycleEntryPointsWriteNothingAndInitializeSetsUserCont
 
 TEST_F(SteeringModule, ProgressLineFollowsTheRelativeLocalTime) {
     struct line_case {
-        Host_Double::wall_reading now;
+        Host_Double::scripted_reading now;
         std::string line;
     };
     const std::vector<line_case> cases{

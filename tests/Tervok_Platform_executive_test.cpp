@@ -1,6 +1,7 @@
 // Start-up order, states and the timing of the loop, with spy modules in virtual time.
 #include "platform/src/Tervok_Platform.hpp"
 #include "tests/Host_Double.hpp"
+#include "tests/Seam.hpp"
 #include "tests/spy/Spy.hpp"
 
 #include <ostream>
@@ -109,6 +110,7 @@ struct timing_case {
     Host::nanoseconds initialize_duration;
     std::vector<Host::nanoseconds> tick_durations;
     std::vector<Host::nanoseconds> expected_starts; ///< after T0
+    std::vector<Host::nanoseconds> expected_sleeps; ///< deadlines slept to, after T0
 };
 
 void PrintTo(const timing_case& row, std::ostream* out) { *out << row.name; }
@@ -127,37 +129,45 @@ TEST_P(ExecutiveTiming, PassesStartOnTheGridOrBackToBackAfterAnOverrun) {
     }
 
     EXPECT_EQ(tick_starts(), row.expected_starts);
-    // The deadline after pass k is T0 + (k + 1) * 50 ms whatever the passes cost, and no sleep
-    // ends before its deadline.
-    const auto sleeps = Host_Double::sleeps();
-    ASSERT_EQ(sleeps.size(), row.expected_starts.size());
-    for (std::size_t k = 0; k < sleeps.size(); ++k) {
-        EXPECT_EQ(sleeps[k].deadline, T0 + static_cast<Host::nanoseconds>(k + 1) * 50 * ms);
-        EXPECT_GE(sleeps[k].woke_at, sleeps[k].deadline);
+    // Deadlines lie on the grid whatever the passes cost, and a pass that ends after its
+    // deadline goes on to the next without a sleep call.
+    std::vector<Host::nanoseconds> slept_to;
+    for (const Host_Double::sleep_record& sleep : Host_Double::sleeps()) {
+        slept_to.push_back(sleep.deadline - T0);
     }
+    EXPECT_EQ(slept_to, row.expected_sleeps);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Grid, ExecutiveTiming,
     ::testing::Values(
-        timing_case{
-            "FirstTickAtOnceSecondOnTheGrid", 0, {10 * ms, 5 * ms, 5 * ms}, {0, 50 * ms, 100 * ms}},
-        timing_case{
-            "StartUpAndFirstTickTake70ms", 0, {70 * ms, 10 * ms, 5 * ms}, {0, 70 * ms, 100 * ms}},
+        timing_case{"FirstTickAtOnceSecondOnTheGrid",
+                    0,
+                    {10 * ms, 5 * ms, 5 * ms},
+                    {0, 50 * ms, 100 * ms},
+                    {50 * ms, 100 * ms, 150 * ms}},
+        timing_case{"StartUpAndFirstTickTake70ms",
+                    0,
+                    {70 * ms, 10 * ms, 5 * ms},
+                    {0, 70 * ms, 100 * ms},
+                    {100 * ms, 150 * ms}},
         timing_case{"StartUpAlone60msCountsAgainstTheFirstPeriod",
                     60 * ms,
                     {10 * ms, 5 * ms, 5 * ms},
-                    {60 * ms, 70 * ms, 100 * ms}},
+                    {60 * ms, 70 * ms, 100 * ms},
+                    {100 * ms, 150 * ms}},
         timing_case{"Overrun120ms",
                     0,
                     {5 * ms, 120 * ms, 5 * ms, 5 * ms, 5 * ms},
-                    {0, 50 * ms, 170 * ms, 175 * ms, 200 * ms}},
+                    {0, 50 * ms, 170 * ms, 175 * ms, 200 * ms},
+                    {50 * ms, 200 * ms, 250 * ms}},
         timing_case{
             "LongOverrunCaughtUpBackToBack",
             0,
             {5 * ms, 330 * ms, 5 * ms, 5 * ms, 5 * ms, 5 * ms, 5 * ms, 5 * ms, 5 * ms, 5 * ms},
             {0, 50 * ms, 380 * ms, 385 * ms, 390 * ms, 395 * ms, 400 * ms, 405 * ms, 410 * ms,
-             450 * ms}}),
+             450 * ms},
+            {50 * ms, 450 * ms, 500 * ms}}),
     [](const ::testing::TestParamInfo<timing_case>& row) { return row.param.name; });
 
 TEST_F(Executive, PassWithTickerNotRunningCallsNoModuleButKeepsTheCadence) {
@@ -178,6 +188,32 @@ TEST_F(Executive, PassWithTickerNotRunningCallsNoModuleButKeepsTheCadence) {
     ASSERT_EQ(sleeps.size(), 5U);
     for (std::size_t k = 0; k < sleeps.size(); ++k) {
         EXPECT_EQ(sleeps[k].woke_at, T0 + static_cast<Host::nanoseconds>(k + 1) * 50 * ms);
+    }
+}
+
+TEST_F(Executive, TickerOperationsStoreTheirStateWhateverTheStateInForce) {
+    Tervok_Platform::start_up(); // the hook of the steering context leads to its record
+    TervokMain_MODIMPL_Container::context_type hooked{};
+    hooked.platform_hook = Spy::steering_hook();
+    ASSERT_NE(hooked.platform_hook, nullptr);
+    struct ticker_case {
+        void (*operation)(const TervokMain_MODIMPL_Container::context_type&);
+        module_states_type after;
+    };
+    for (const module_states_type before :
+         {module_states_type_idle, module_states_type_ready, module_states_type_running}) {
+        for (const ticker_case& row : {ticker_case{Tervok_Platform::initialize_ticker,
+                                                   module_states_type_ready},
+                                       ticker_case{Tervok_Platform::start_ticker,
+                                                   module_states_type_running},
+                                       ticker_case{Tervok_Platform::stop_ticker,
+                                                   module_states_type_ready},
+                                       ticker_case{Tervok_Platform::shutdown_ticker,
+                                                   module_states_type_idle}}) {
+            Spy::set_ticker(before);
+            row.operation(hooked);
+            EXPECT_EQ(Spy::ticker(), row.after) << "from " << before;
+        }
     }
 }
 

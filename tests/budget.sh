@@ -37,6 +37,14 @@ if ! command -v "$tool" > /dev/null; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Valgrind's tools run inside the process they measure: once the program has locked its future
+# pages and given back CAP_IPC_LOCK, every mapping the tool makes counts against RLIMIT_MEMLOCK
+# and soon fails. Under them the program runs unlocked, as an ordinary user's would: no lockable
+# memory and, for root, no CAP_IPC_LOCK to lock past that.
+unlocked=(prlimit --memlock=0)
+if [ "$(id -u)" -eq 0 ]; then
+    unlocked=(setpriv --bounding-set=-ipc_lock --inh-caps=-ipc_lock "${unlocked[@]}")
+fi
 
 syscalls() {
     timeout -s TERM 1 strace -f -qq -o "$work/trace" "$program" > /dev/null 2> "$work/err"
@@ -81,13 +89,13 @@ expect_no_error_no_allocation() {
 
 valgrind_run() {
     for seconds in 1 2; do
-        timeout -s TERM "$seconds" valgrind --tool=memcheck --error-exitcode=1 \
+        timeout -s TERM "$seconds" "${unlocked[@]}" valgrind --tool=memcheck --error-exitcode=1 \
             --log-file="$work/valgrind.$seconds" "$program" > "$work/out.$seconds"
         [ "$(tr -d -c '\r' < "$work/out.$seconds" | wc -c)" -ge 1 ] \
             || { echo "FAIL: the program did not tick under valgrind"; exit 1; }
         expect_no_error_no_allocation "$work/valgrind.$seconds" "$seconds s run"
     done
-    timeout 20 valgrind --tool=memcheck --log-file="$work/valgrind.full" "$program" \
+    timeout 20 "${unlocked[@]}" valgrind --tool=memcheck --log-file="$work/valgrind.full" "$program" \
         > /dev/full 2> "$work/err.full"
     grep -q 'fatal device error' "$work/err.full" || { echo "FAIL: no fatal report"; exit 1; }
     expect_no_error_no_allocation "$work/valgrind.full" "run ended by a fatal error"
@@ -97,7 +105,7 @@ valgrind_run() {
 instructions() {
     local seconds ticks total
     for seconds in 1 3; do
-        timeout -s INT "$seconds" valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.$seconds" \
+        timeout -s INT "$seconds" "${unlocked[@]}" valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.$seconds" \
             "$program" > "$work/out.$seconds" 2> "$work/valgrind.$seconds"
         ticks[seconds]=$(tr -d -c '\r' < "$work/out.$seconds" | wc -c)
         total[seconds]=$(awk '/^(summary|totals):/ { print $2; exit }' "$work/callgrind.$seconds")

@@ -4,6 +4,7 @@
 #include "platform/src/TervokMain_MODIMPL_Container.hpp"
 #include "platform/src/Tervok_Platform.hpp"
 #include "tests/Host_Double.hpp"
+#include "tests/Seam.hpp"
 #include "tests/spy/Spy.hpp"
 
 #include <vector>
@@ -21,6 +22,7 @@ protected:
     void SetUp() override {
         Host_Double::reset();
         Spy::reset();
+        Seam::reset_messaging();
     }
     Main::context_type context{};
 };

@@ -24,7 +24,7 @@ protected:
 
 struct log_case {
     const char* name;
-    Host_Double::wall_reading now;
+    Host_Double::scripted_reading now;
     loglevel level;
     std::string_view msg;
     ECOA::log_elements_index_type msglen;
@@ -32,8 +32,6 @@ struct log_case {
 };
 
 void PrintTo(const log_case& row, std::ostream* out) { *out << row.name; }
-
-const std::string long_message(255, 'm');
 
 class LogLine : public Services, public ::testing::WithParamInterface<log_case> {};
 
@@ -85,24 +83,31 @@ INSTANTIATE_TEST_SUITE_P(
                  " 1: 1:INFO:hi\n"}),
     [](const ::testing::TestParamInfo<log_case>& row) { return row.param.name; });
 
-TEST_F(Services, LogLineOfTheLongestRecordGoesOutInOneWriteAndALongerOneWhole) {
-    Host_Double::queue_wall_clock({4294967295, 999999999, 0});
-    Tervok_Platform::log(long_message, 255, loglevel::warning);
-    EXPECT_EQ(std::string{Host_Double::standard_output()},
-              " 4294967295: 999999999:WARNING:" + long_message + "\n");
-    EXPECT_EQ(Host_Double::standard_output_writes(), 1U);
-
-    Host_Double::reset();
-    const std::string direct_message(4000, 'q'); // only a direct caller can pass this
-    Host_Double::queue_wall_clock({17, 5, 0});
-    Tervok_Platform::log(direct_message, 0, loglevel::info);
-    EXPECT_EQ(std::string{Host_Double::standard_output()}, " 17: 5:INFO:" + direct_message + "\n");
+// The line buffer holds the longest prefix and the longest text a log record carries: 255
+// characters go out in one write, 256 (only a direct caller can pass them) in pieces, with the
+// same bytes.
+TEST_F(Services, LogLineGoesOutInOneWriteUpToTheLongestRecordTextAndWholeBeyondIt) {
+    struct length_case {
+        std::size_t length;
+        std::size_t writes;
+    };
+    for (const length_case row :
+         {length_case{254, 1}, length_case{255, 1}, length_case{256, 3}, length_case{4000, 3}}) {
+        SCOPED_TRACE(row.length);
+        Host_Double::reset();
+        const std::string message(row.length, 'm');
+        Host_Double::queue_wall_clock({4294967295, 999999999, 0}); // the longest prefix
+        Tervok_Platform::log(message, 0, loglevel::warning);
+        EXPECT_EQ(std::string{Host_Double::standard_output()},
+                  " 4294967295: 999999999:WARNING:" + message + "\n");
+        EXPECT_EQ(Host_Double::standard_output_writes(), row.writes);
+    }
 }
 
 TEST_F(Services, ClockFormsReturnTheReadingUnchangedAtItsBounds) {
-    for (const Host_Double::wall_reading reading :
-         {Host_Double::wall_reading{0, 0, 0}, Host_Double::wall_reading{4294967295, 999999999, 0},
-          Host_Double::wall_reading{1766000000, 123, 0}}) {
+    for (const Host_Double::scripted_reading reading :
+         {Host_Double::scripted_reading{0, 0, 0}, Host_Double::scripted_reading{4294967295, 999999999, 0},
+          Host_Double::scripted_reading{1766000000, 123, 0}}) {
         Host_Double::queue_wall_clock(reading);
         Host_Double::queue_wall_clock(reading);
         const ECOA::hr_time_type hr = Tervok_Platform::clock<ECOA::hr_time_type>();
@@ -116,7 +121,7 @@ TEST_F(Services, ClockFormsReturnTheReadingUnchangedAtItsBounds) {
 
 struct fatal_case {
     const char* name;
-    Host_Double::wall_reading now;
+    Host_Double::scripted_reading now;
     loglevel level;
     const char* report;
 };

@@ -5,6 +5,7 @@
 #include "platform/src/TervokMain_MODIMPL_Container.hpp"
 #include "platform/src/Tervok_Platform.hpp"
 #include "tests/Host_Double.hpp"
+#include "tests/Seam.hpp"
 
 #include <cstdlib>
 #include <new>
@@ -68,6 +69,8 @@ std::string expected_line(int pass) {
 
 TEST(System, HundredsOfPassesWriteOneProgressLinePerTickOnTheGrid) {
     Host_Double::reset();
+    Seam::reset_messaging();
+    Seam::reset_lastgood();
     Tervok_Platform::start_up();
     for (int pass = 0; pass < passes; ++pass) {
         Tervok_Platform::run_pass();
@@ -87,6 +90,7 @@ TEST(System, HundredsOfPassesWriteOneProgressLinePerTickOnTheGrid) {
 
 TEST(System, NothingIsAllocatedFromStartUpOnwardNorByTheServices) {
     Host_Double::reset();
+    allocations = 0;
     armed = true;
     Tervok_Platform::start_up();
     for (int pass = 0; pass < passes; ++pass) {

@@ -21,6 +21,8 @@ constexpr std::string_view kind_name(kind what) {
         return "device";
     case kind::host_clock:
         return "host clock";
+    case kind::resource:
+        return "resource";
     }
     return "unknown";
 }
@@ -38,18 +40,21 @@ struct report_buffer {
     }
 };
 
-// "int A::b(int)" becomes "A::b": the signature adds length, not information.
-std::string_view short_function_name(std::string_view signature) {
-    // Cut with remove_suffix and remove_prefix, which cannot throw: the program links no C++
-    // runtime library to throw with.
-    std::string_view name = signature;
-    if (const std::size_t open = name.find('('); open != std::string_view::npos) {
-        name.remove_suffix(name.size() - open);
+// Brackets nest in signature texts: "(anonymous namespace)", "std::array<int, 3>", "[with T =
+// int]". Walking back from end, returns where the group that closes at end - 1 opens.
+std::size_t group_start(std::string_view text, std::size_t end) {
+    int depth = 0;
+    for (std::size_t at = end; at > 0; --at) {
+        const char c = text[at - 1];
+        if (c == ')' || c == '>' || c == ']') {
+            ++depth;
+        } else if (c == '(' || c == '<' || c == '[') {
+            if (--depth == 0) {
+                return at - 1;
+            }
+        }
     }
-    if (const std::size_t space = name.rfind(' '); space != std::string_view::npos) {
-        name.remove_prefix(space + 1);
-    }
-    return name;
+    return 0;
 }
 
 // The English text of the error. glibc's strerrordesc_np needs no locale, so reporting never
@@ -64,6 +69,33 @@ const char* error_text(int os_error) {
 }
 
 } // namespace
+
+std::string_view function_name(std::string_view signature) {
+    // Cut with remove_suffix and remove_prefix, which cannot throw: the program links no C++
+    // runtime library to throw with.
+    std::string_view name = signature;
+    if (name.ends_with(']')) { // " [with T = int]" after a template's signature
+        name.remove_suffix(name.size() - group_start(name, name.size()));
+    }
+    // Qualifiers after the parameter list (" const", " noexcept") go, then the list itself.
+    if (const std::size_t close = name.rfind(')'); close != std::string_view::npos) {
+        name.remove_suffix(name.size() - group_start(name, close + 1));
+    }
+    while (name.ends_with(' ')) {
+        name.remove_suffix(1);
+    }
+    // The return type ends at the last blank outside any bracket.
+    for (std::size_t at = name.size(); at > 0; --at) {
+        const char c = name[at - 1];
+        if (c == ')' || c == '>' || c == ']') {
+            at = group_start(name, at) + 1;
+        } else if (c == ' ') {
+            name.remove_prefix(at);
+            break;
+        }
+    }
+    return name;
+}
 
 void raise(kind what, std::string_view detail, int os_error, source_location where) {
     report_buffer report;
@@ -81,7 +113,7 @@ void raise(kind what, std::string_view detail, int os_error, source_location whe
     std::array<char, 12> line{};
     report.append({line.data(), std::to_chars(line.begin(), line.end(), where.line()).ptr});
     report.append(", in ");
-    report.append(short_function_name(where.function_name()));
+    report.append(function_name(where.function_name()));
     report.append(")");
     *(report.text.data() + report.length) = '\n'; // append keeps this place free
     ++report.length;

@@ -2,46 +2,29 @@
 // of error and where it occurred, then exit status 1. Nothing is caught or retried.
 #pragma once
 
-#include <cstdint>
-#include <string_view>
-#include <version>
+#include "platform/src/Source_Location.hpp"
 
-#if defined(__cpp_lib_source_location)
-#include <source_location>
-#endif
+#include <string_view>
 
 namespace Fatal_Error {
 
-#if defined(__cpp_lib_source_location)
-using source_location = std::source_location;
-#else
-/// Clang 14 on libstdc++ has no std::source_location; the builtins behind it give the same facts.
-struct source_location {
-    static constexpr source_location current(const char* file = __builtin_FILE(),
-                                             std::uint_least32_t line = __builtin_LINE(),
-                                             const char* function = __builtin_FUNCTION()) noexcept {
-        return {file, line, function};
-    }
-    [[nodiscard]] constexpr const char* file_name() const noexcept { return file; }
-    [[nodiscard]] constexpr std::uint_least32_t line() const noexcept { return line_number; }
-    [[nodiscard]] constexpr const char* function_name() const noexcept { return function; }
-
-    const char* file;
-    std::uint_least32_t line_number;
-    const char* function;
-};
-#endif
+using Source_Location::source_location;
 
 enum class kind {
     range,        ///< a value outside its type's range
     invalid_data, ///< a value no operation is defined for
     device,       ///< a failed write to a standard stream
-    host_clock,   ///< the host clock could not be read
+    host_clock,   ///< the host clock could not be read or slept on
+    resource,     ///< the host cannot give the program what its loop needs
 };
 
 /// Reports the error on standard error and exits with status 1. os_error, when not 0, is the
 /// host's error number and its text is added to the report.
 [[noreturn]] void raise(kind what, std::string_view detail, int os_error = 0,
                         source_location where = source_location::current());
+
+/// The bare name of the function a compiler's signature text names: "int A::b(int) const" gives
+/// "A::b", whatever the compiler writes for anonymous namespaces or template arguments.
+std::string_view function_name(std::string_view signature);
 
 } // namespace Fatal_Error

@@ -1,12 +1,10 @@
 // Every operating-system service the system uses, as plain functions. The POSIX implementation
 // (Host_Posix.cpp) goes into the program; tests link a double that keeps virtual time instead.
 //
-// Error policy: a service that the host fails ends the program through Fatal_Error, naming the
-// error the host reported; no service returns an error code. The one exception is the write of
-// the fatal report itself, which has nowhere left to report to.
+// Error policy: a service the host can fail returns the host's error number (0 for success),
+// and its caller decides what the failure means; the host itself ends nothing on its own but
+// through exit. Set-up steps that the host may refuse (real time, timer slack) say nothing.
 #pragma once
-
-#include "platform/src/Fatal_Error.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,34 +26,46 @@ void start_process();
 /// and far below its per-CPU threads (99), above every ordinary process.
 inline constexpr int real_time_priority = 40;
 
-/// Takes real-time scheduling and locked memory where the host grants them, silently going on
-/// without either where it does not. A process started under SCHED_FIFO or SCHED_RR keeps its
-/// policy and priority; otherwise it asks for SCHED_FIFO at real_time_priority, or at the
-/// highest priority RLIMIT_RTPRIO allows, not inherited by children. Then it locks current and
-/// future pages and, once they are locked, touches the stack the loop needs.
-void enter_real_time();
+/// Stack the loop needs below the caller's frame, with room to spare: its deepest path, a fatal
+/// report, is a few kilobytes.
+inline constexpr std::size_t loop_stack_need = 16384;
 
-/// Current reading of the monotonic clock; a failed read is a fatal host clock error.
-nanoseconds monotonic_now();
+/// What start-up took for the loop.
+struct real_time_grant {
+    int error;                 ///< 0, or ENOMEM when RLIMIT_STACK leaves less than loop_stack_need
+    bool memory_locked;        ///< current and future pages are locked
+    std::size_t stack_touched; ///< bytes of stack mapped in below the caller, once locked
+};
+
+/// Takes what the loop needs to keep its grid, then gives back every privilege. Real time: a
+/// process the caller put under SCHED_FIFO or SCHED_RR keeps its policy and priority, now not
+/// inherited by children; one under SCHED_BATCH, SCHED_IDLE or SCHED_DEADLINE, or at a positive
+/// nice value, is left as it is; any other asks for SCHED_FIFO at real_time_priority, or at the
+/// highest priority RLIMIT_RTPRIO allows. Memory: current and future pages are locked and the
+/// loop's stack is touched, within RLIMIT_STACK. Then every capability is dropped and no new
+/// privilege can be gained. Refusals are silent; only a stack limit too small is an error, found
+/// before anything is taken.
+real_time_grant enter_real_time();
+
+/// Current reading of the monotonic clock into now.
+[[nodiscard]] int monotonic_now(nanoseconds& now);
 
 /// Sleeps until the monotonic clock reaches deadline; returns at once when it has passed. Never
-/// returns early, signals or not; a failed sleep is a fatal host clock error.
-void sleep_until(nanoseconds deadline);
+/// returns early, signals or not.
+[[nodiscard]] int sleep_until(nanoseconds deadline);
 
-/// Reads the real-time (wall) clock; a failed read is a fatal host clock error.
-std::timespec wall_clock();
+/// Reads the real-time (wall) clock into reading.
+[[nodiscard]] int wall_clock(std::timespec& reading);
 
-/// Writes text to standard output whole: partial writes and interruptions are completed. A
-/// failed write is a fatal device error reported as what, at where.
-void write_standard_output(
-    std::string_view text, std::string_view what,
-    Fatal_Error::source_location where = Fatal_Error::source_location::current());
+/// Writes text to standard output whole: partial writes and interruptions are completed. After a
+/// failure, what the device took of text stays written.
+[[nodiscard]] int write_standard_output(std::string_view text);
 
 /// Best-effort whole write to standard error, for the fatal-error report.
 void write_standard_error(std::string_view text);
 
-/// Waits at most timeout for one message on a device port and copies at most buffer.size()
-/// bytes of it. Returns the bytes received, 0 when none arrived in time.
+/// Waits for one message on a device port for the whole timeout, or until one arrives, and
+/// copies at most buffer.size() bytes of it. Returns the bytes received, 0 when none arrived.
 std::size_t read_port(std::int32_t port, std::span<std::byte> buffer, nanoseconds timeout);
 
 /// Ends the process at once with status.

@@ -5,79 +5,39 @@
 
 namespace TervokIF_MODIMPL_Container {
 
-// The server keeps no identifiers of its own: each answer goes out under the identifier that
-// came with its request, always with status ok.
+namespace {
+
+// The server keeps no identifiers of its own: the answer is posted under the identifier that
+// came with its request, always with status ok, and ok is what the send reports.
+template <auto response_post, typename value_type>
+void response_send(ECOA::unsigned_32_type id, const value_type& value,
+                   ECOA::return_status_type& status) {
+    response_post(id, value, ECOA::return_status_type_ok);
+    status = ECOA::return_status_type_ok;
+}
+
+} // namespace
 
 void getposn_response_send(context_type& /*context*/, ECOA::unsigned_32_type id,
                            const Location::location& acposn, ECOA::return_status_type& status) {
-    Tervok_Platform::getposn_response_post(id, acposn, ECOA::return_status_type_ok);
-    status = ECOA::return_status_type_ok;
+    response_send<Tervok_Platform::getposn_response_post>(id, acposn, status);
 }
 
 void getalt_response_send(context_type& /*context*/, ECOA::unsigned_32_type id,
                           ECOA::signed_32_type acalt, ECOA::return_status_type& status) {
-    Tervok_Platform::getalt_response_post(id, acalt, ECOA::return_status_type_ok);
-    status = ECOA::return_status_type_ok;
+    response_send<Tervok_Platform::getalt_response_post>(id, acalt, status);
 }
 
 void getspeed_response_send(context_type& /*context*/, ECOA::unsigned_32_type id,
                             ECOA::signed_32_type acspeed, ECOA::return_status_type& status) {
-    Tervok_Platform::getspeed_response_post(id, acspeed, ECOA::return_status_type_ok);
-    status = ECOA::return_status_type_ok;
+    response_send<Tervok_Platform::getspeed_response_post>(id, acspeed, status);
 }
 
 void getwaypoint_response_send(context_type& /*context*/, ECOA::unsigned_32_type id,
                                const Location::location& wp, ECOA::return_status_type& status) {
-    Tervok_Platform::getwaypoint_response_post(id, wp, ECOA::return_status_type_ok);
-    status = ECOA::return_status_type_ok;
+    response_send<Tervok_Platform::getwaypoint_response_post>(id, wp, status);
 }
 
-// --- Service operations: the shared work is Container_Services'. --------------------------
-
-void log_trace(context_type& /*context*/, const ECOA::log_type& log) {
-    Container_Services::log_trace(log);
-}
-void log_debug(context_type& /*context*/, const ECOA::log_type& log) {
-    Container_Services::log_debug(log);
-}
-void log_info(context_type& /*context*/, const ECOA::log_type& log) {
-    Container_Services::log_info(log);
-}
-void log_warning(context_type& /*context*/, const ECOA::log_type& log) {
-    Container_Services::log_warning(log);
-}
-void raise_error(context_type& /*context*/, const ECOA::log_type& log) {
-    Container_Services::raise_error(log);
-}
-void raise_fatal_error(context_type& /*context*/, const ECOA::log_type& log) {
-    Container_Services::raise_fatal_error(log);
-}
-
-void get_relative_local_time(context_type& /*context*/, ECOA::hr_time_type& relative_local_time) {
-    relative_local_time = Container_Services::relative_local_time();
-}
-void get_utc_time(context_type& /*context*/, ECOA::global_time_type& utc_time,
-                  ECOA::return_status_type& status) {
-    utc_time = Container_Services::global_time();
-    status = ECOA::return_status_type_ok;
-}
-void get_absolute_system_time(context_type& /*context*/,
-                              ECOA::global_time_type& absolute_system_time,
-                              ECOA::return_status_type& status) {
-    absolute_system_time = Container_Services::global_time();
-    status = ECOA::return_status_type_ok;
-}
-
-void get_relative_local_time_resolution(context_type& /*context*/,
-                                        ECOA::duration_type& relative_local_time_resolution) {
-    relative_local_time_resolution = Container_Services::service_resolution;
-}
-void get_utc_time_resolution(context_type& /*context*/, ECOA::duration_type& utc_time_resolution) {
-    utc_time_resolution = Container_Services::service_resolution;
-}
-void get_absolute_system_time_resolution(context_type& /*context*/,
-                                         ECOA::duration_type& absolute_system_time_resolution) {
-    absolute_system_time_resolution = Container_Services::service_resolution;
-}
+#include "platform/src/Container_Service_Operations.ipp"
 
 } // namespace TervokIF_MODIMPL_Container

@@ -5,6 +5,9 @@
 
 namespace TervokMain_MODIMPL_Container {
 
+// One request-identifier counter per operation, for the whole program; each request adds one
+// (modulo 2^32) before it goes out, so the first carries 1. Declared nowhere else but in the
+// tests' seam, which starts a counter next to its wrap.
 ECOA::unsigned_32_type getposn_id = 0;
 ECOA::unsigned_32_type getalt_id = 0;
 ECOA::unsigned_32_type getspeed_id = 0;
@@ -53,52 +56,6 @@ void putsteer_send(context_type& /*context*/, ECOA::signed_32_type steer) {
     Tervok_Platform::putsteer_send(steer);
 }
 
-// --- Service operations: the shared work is Container_Services'. --------------------------
-
-void log_trace(context_type& /*context*/, const ECOA::log_type& log) {
-    Container_Services::log_trace(log);
-}
-void log_debug(context_type& /*context*/, const ECOA::log_type& log) {
-    Container_Services::log_debug(log);
-}
-void log_info(context_type& /*context*/, const ECOA::log_type& log) {
-    Container_Services::log_info(log);
-}
-void log_warning(context_type& /*context*/, const ECOA::log_type& log) {
-    Container_Services::log_warning(log);
-}
-void raise_error(context_type& /*context*/, const ECOA::log_type& log) {
-    Container_Services::raise_error(log);
-}
-void raise_fatal_error(context_type& /*context*/, const ECOA::log_type& log) {
-    Container_Services::raise_fatal_error(log);
-}
-
-void get_relative_local_time(context_type& /*context*/, ECOA::hr_time_type& relative_local_time) {
-    relative_local_time = Container_Services::relative_local_time();
-}
-void get_utc_time(context_type& /*context*/, ECOA::global_time_type& utc_time,
-                  ECOA::return_status_type& status) {
-    utc_time = Container_Services::global_time();
-    status = ECOA::return_status_type_ok;
-}
-void get_absolute_system_time(context_type& /*context*/,
-                              ECOA::global_time_type& absolute_system_time,
-                              ECOA::return_status_type& status) {
-    absolute_system_time = Container_Services::global_time();
-    status = ECOA::return_status_type_ok;
-}
-
-void get_relative_local_time_resolution(context_type& /*context*/,
-                                        ECOA::duration_type& relative_local_time_resolution) {
-    relative_local_time_resolution = Container_Services::service_resolution;
-}
-void get_utc_time_resolution(context_type& /*context*/, ECOA::duration_type& utc_time_resolution) {
-    utc_time_resolution = Container_Services::service_resolution;
-}
-void get_absolute_system_time_resolution(context_type& /*context*/,
-                                         ECOA::duration_type& absolute_system_time_resolution) {
-    absolute_system_time_resolution = Container_Services::service_resolution;
-}
+#include "platform/src/Container_Service_Operations.ipp"
 
 } // namespace TervokMain_MODIMPL_Container

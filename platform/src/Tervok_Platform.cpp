@@ -2,9 +2,9 @@
 
 #include "4-ComponentImplementations/Tervok/TervokMain_MODIMPL/TervokMain_MODIMPL.hpp"
 #include "4-ComponentImplementations/TervokIF/TervokIF_MODIMPL/TervokIF_MODIMPL.hpp"
+#include "platform/src/Decimal_Image.hpp"
 #include "platform/src/Fatal_Error.hpp"
 #include "platform/src/Host.hpp"
-#include "platform/src/Line_Format.hpp"
 #include "platform/src/TervokIF_MODIMPL_Container.hpp"
 #include "platform/src/TervokMain_MODIMPL_Container.hpp"
 
@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <ctime>
 #include <string_view>
-#include <tuple>
 
 namespace Tervok_Platform {
 
@@ -30,10 +29,7 @@ TervokIF_MODIMPL_Container::context_type TervokIF_MODIMPL_Context;
 TervokMain_MODIMPL_PlatformContext TervokMain_MODIMPL_PContext;
 TervokIF_MODIMPL_PlatformContext TervokIF_MODIMPL_PContext;
 
-struct schedule_type {
-    std::int64_t nexttime; ///< monotonic nanoseconds of the next grid point
-};
-schedule_type schedule;
+Host::nanoseconds nexttime; ///< monotonic nanoseconds of the next grid point
 
 // A module may change these records through its hook while the platform holds them by name, so
 // both paths go through volatile glvalues and every access reaches memory.
@@ -47,18 +43,12 @@ hooked_pcontext(const TervokMain_MODIMPL_Container::context_type& context) {
     return *static_cast<volatile TervokMain_MODIMPL_PlatformContext*>(context.platform_hook);
 }
 
-// Ticker operations: each stores its state without looking at the one in force.
-void initialize_ticker(const TervokMain_MODIMPL_Container::context_type& context) {
-    hooked_pcontext(context).tickerstate = module_states_type_ready;
-}
-void start_ticker(const TervokMain_MODIMPL_Container::context_type& context) {
-    hooked_pcontext(context).tickerstate = module_states_type_running;
-}
-[[maybe_unused]] void stop_ticker(const TervokMain_MODIMPL_Container::context_type& context) {
-    hooked_pcontext(context).tickerstate = module_states_type_ready;
-}
-[[maybe_unused]] void shutdown_ticker(const TervokMain_MODIMPL_Container::context_type& context) {
-    hooked_pcontext(context).tickerstate = module_states_type_idle;
+Host::nanoseconds monotonic_now() {
+    Host::nanoseconds now = 0;
+    if (const int error = Host::monotonic_now(now); error != 0) {
+        Fatal_Error::raise(Fatal_Error::kind::host_clock, "read of the monotonic clock", error);
+    }
+    return now;
 }
 
 // --- Response slots ---------------------------------------------------------------------------
@@ -96,15 +86,15 @@ void get(const response_slot<value_type>& slot, ECOA::unsigned_32_type id, value
     }
 }
 
-// --- Clock ------------------------------------------------------------------------------------
+// --- Clock and log ----------------------------------------------------------------------------
 
-struct wall_reading {
-    ECOA::seconds_type seconds;
-    ECOA::nanoseconds_type nanoseconds;
-};
-
-wall_reading read_wall_clock() {
-    const std::timespec reading = Host::wall_clock();
+template <typename time_record>
+time_record read_wall_clock() {
+    std::timespec reading{};
+    if (const int error = Host::wall_clock(reading); error != 0) {
+        // The record is unsettled after a failed call; a time stamp made of it would be garbage.
+        Fatal_Error::raise(Fatal_Error::kind::host_clock, "read of the real-time clock", error);
+    }
     if (!ECOA::fits_seconds_type(reading.tv_sec)) {
         Fatal_Error::raise(Fatal_Error::kind::range, "clock seconds outside 0 .. 4294967295");
     }
@@ -135,16 +125,54 @@ constexpr std::string_view level_name(loglevel level) {
     return {};
 }
 
-// A whole line with the longest message a log record carries.
+// " seconds: nanoseconds:LEVEL:" for any stamp the record types can hold, then the longest text
+// a log record carries and the line feed.
+constexpr std::size_t longest_level_name = 7;
+static_assert(level_name(loglevel::warning).size() == longest_level_name);
+constexpr std::size_t log_prefix_capacity =
+    Decimal_Image::max_length + 1 + Decimal_Image::max_length + 1 + longest_level_name + 1;
 constexpr std::size_t log_line_capacity =
-    std::tuple_size_v<Line_Format::log_prefix_buffer> + ECOA::log_elements_index_type_last + 1;
+    log_prefix_capacity + ECOA::log_elements_index_type_last + 1;
+
+std::size_t log_prefix(const ECOA::hr_time_type& stamp, loglevel level, char* prefix) {
+    char* out = Decimal_Image::put(prefix, stamp.seconds);
+    *out++ = ':';
+    out = Decimal_Image::put(out, stamp.nanoseconds);
+    *out++ = ':';
+    const std::string_view name = level_name(level);
+    out = std::copy(name.begin(), name.end(), out);
+    *out++ = ':';
+    return static_cast<std::size_t>(out - prefix);
+}
+
+void write_log_piece(std::string_view piece) {
+    if (const int error = Host::write_standard_output(piece); error != 0) {
+        Fatal_Error::raise(Fatal_Error::kind::device, "write of a log line to standard output",
+                           error);
+    }
+}
 
 } // namespace
+
+// Ticker operations, private to the platform's sequence: declared in no header of the system,
+// only in the tests' seam. Each stores its state without looking at the one in force.
+void initialize_ticker(const TervokMain_MODIMPL_Container::context_type& context) {
+    hooked_pcontext(context).tickerstate = module_states_type_ready;
+}
+void start_ticker(const TervokMain_MODIMPL_Container::context_type& context) {
+    hooked_pcontext(context).tickerstate = module_states_type_running;
+}
+void stop_ticker(const TervokMain_MODIMPL_Container::context_type& context) {
+    hooked_pcontext(context).tickerstate = module_states_type_ready;
+}
+void shutdown_ticker(const TervokMain_MODIMPL_Container::context_type& context) {
+    hooked_pcontext(context).tickerstate = module_states_type_idle;
+}
 
 // --- Executive --------------------------------------------------------------------------------
 
 void start_up() {
-    schedule.nexttime = Host::monotonic_now(); // T0: start-up counts against the first period
+    nexttime = monotonic_now(); // T0: start-up counts against the first period
     TervokMain_MODIMPL_Context.platform_hook = &TervokMain_MODIMPL_PContext;
     steering_pcontext().modulestate = module_states_type_idle;
     steering_pcontext().tickerstate = module_states_type_idle;
@@ -169,9 +197,15 @@ void run_pass() {
         TervokMain_MODIMPL::tick_received(TervokMain_MODIMPL_Context);
     }
     // The deadline moves by exactly one period whatever the pass cost: late passes run back to
-    // back until the loop is ahead of the grid again, and none is skipped.
-    schedule.nexttime += period_nanoseconds;
-    Host::sleep_until(schedule.nexttime);
+    // back until the loop is ahead of the grid again, and none is skipped. A deadline already
+    // passed needs no sleep call, which would only return at once, so owed passes are cheap.
+    nexttime += period_nanoseconds;
+    if (monotonic_now() < nexttime) {
+        if (const int error = Host::sleep_until(nexttime); error != 0) {
+            Fatal_Error::raise(Fatal_Error::kind::host_clock, "sleep on the monotonic clock",
+                               error);
+        }
+    }
 }
 
 void main() {
@@ -239,14 +273,12 @@ void putsteer_send(ECOA::signed_32_type steer) {
 
 template <>
 ECOA::hr_time_type clock<ECOA::hr_time_type>() {
-    const wall_reading reading = read_wall_clock();
-    return {.seconds = reading.seconds, .nanoseconds = reading.nanoseconds};
+    return read_wall_clock<ECOA::hr_time_type>();
 }
 
 template <>
 ECOA::global_time_type clock<ECOA::global_time_type>() {
-    const wall_reading reading = read_wall_clock();
-    return {.seconds = reading.seconds, .nanoseconds = reading.nanoseconds};
+    return read_wall_clock<ECOA::global_time_type>();
 }
 
 void log(std::string_view msg, ECOA::log_elements_index_type /*msglen*/, loglevel level) {
@@ -256,22 +288,18 @@ void log(std::string_view msg, ECOA::log_elements_index_type /*msglen*/, logleve
     if (!is_loglevel(level)) {
         Fatal_Error::raise(Fatal_Error::kind::invalid_data, "log level outside the five levels");
     }
-    constexpr std::string_view what = "write of a log line to standard output";
-    Line_Format::log_prefix_buffer prefix;
-    const std::size_t prefix_length = Line_Format::log_prefix(stamp, level_name(level), prefix);
-    if (prefix_length + msg.size() + 1 <= log_line_capacity) {
-        std::array<char, log_line_capacity> line{};
-        char* out = std::copy_n(prefix.data(), prefix_length, line.data());
-        out = std::copy(msg.begin(), msg.end(), out);
+    std::array<char, log_line_capacity> line; // NOLINT(*-member-init): written before it is read
+    const std::size_t prefix_length = log_prefix(stamp, level, line.data());
+    if (msg.size() <= ECOA::log_elements_index_type_last) {
+        char* out = std::copy(msg.begin(), msg.end(), line.data() + prefix_length);
         *out++ = '\n';
-        Host::write_standard_output({line.data(), static_cast<std::size_t>(out - line.data())},
-                                    what);
+        write_log_piece({line.data(), static_cast<std::size_t>(out - line.data())});
     } else {
         // Only a direct caller passes a message longer than a log record holds; it goes out in
         // pieces through the same whole-write loop.
-        Host::write_standard_output({prefix.data(), prefix_length}, what);
-        Host::write_standard_output(msg, what);
-        Host::write_standard_output("\n", what);
+        write_log_piece({line.data(), prefix_length});
+        write_log_piece(msg);
+        write_log_piece("\n");
     }
 }
 

@@ -84,8 +84,9 @@ template <>
 ECOA::global_time_type clock<ECOA::global_time_type>();
 
 /// Writes " seconds: nanoseconds:LEVEL:msg" and a line feed to standard output, in one write
-/// when msg is at most 255 characters. msg is written whole whatever msglen says; a level outside
-/// the five is fatal invalid data.
+/// when msg is no longer than a log record's text (255 characters). msg is written whole whatever
+/// msglen says; a level outside the five is fatal invalid data, a failed write a fatal device
+/// error.
 void log(std::string_view msg, ECOA::log_elements_index_type msglen, loglevel level);
 
 } // namespace Tervok_Platform

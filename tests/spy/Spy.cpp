@@ -47,12 +47,19 @@ void set_ticker(ECOA_Platform::module_states_type ticker) {
     state.steering_hook->tickerstate = ticker;
 }
 
+ECOA_Platform::module_states_type ticker() { return state.steering_hook->tickerstate; }
+
+void* steering_hook() {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): the hook is an address, as handed out
+    return const_cast<Tervok_Platform::TervokMain_MODIMPL_PlatformContext*>(state.steering_hook);
+}
+
 void record(entry which, ECOA::unsigned_32_type id, ECOA::signed_32_type steer,
             const TervokMain_MODIMPL_User_Context::user_context_type* user_context) {
     call& made = state.log.at(state.count);
     ++state.count;
     made = {.which = which,
-            .at = Host::monotonic_now(),
+            .at = Host_Double::now(),
             .seen = seen_now(),
             .user_context = {},
             .id = id,

@@ -72,6 +72,10 @@ void reset();
 std::span<const call> calls();
 /// Sets the ticker state through the steering hook, as a module holding only its context would.
 void set_ticker(ECOA_Platform::module_states_type state);
+/// The ticker state as the steering hook shows it.
+ECOA_Platform::module_states_type ticker();
+/// The steering hook the platform handed to initialize_received.
+void* steering_hook();
 
 // Shared by the spy translation units.
 void record(entry which, ECOA::unsigned_32_type id = 0, ECOA::signed_32_type steer = 0,

@@ -1,7 +1,6 @@
 #include "4-ComponentImplementations/TervokIF/TervokIF_MODIMPL/TervokIF_MODIMPL.hpp"
 
-#include "platform/src/Fatal_Error.hpp"
-#include "platform/src/Host.hpp"
+#include "platform/src/Module_Host.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -9,6 +8,7 @@
 
 namespace TervokIF_MODIMPL {
 
+// Declared nowhere else but in the tests' seam, which sets the store up for each case.
 lastgood_type lastgood{.acposn = {.latitude = 0, .longitude = 0},
                        .acalt = 0,
                        .acspeed = 0,
@@ -91,7 +91,7 @@ readblocking_result readblocking(ECOA::signed_32_type port, void* msgbufferref,
     const auto capacity_bytes = static_cast<std::size_t>(std::max(buflength, 0)) / 8;
     const std::size_t room = std::min(capacity_bytes, sizeof(Location::location));
     const std::span<std::byte> buffer{static_cast<std::byte*>(msgbufferref), room};
-    const std::size_t received = Host::read_port(port, buffer, timeout.count());
+    const std::size_t received = Module_Host::read_port(port, buffer, timeout.count());
     const auto msglength = static_cast<ECOA::signed_32_type>(std::min(received, room));
     return {.msglength = msglength, .isok = msglength > 0};
 }
@@ -103,7 +103,7 @@ readadc_result readadc(ECOA::signed_32_type /*chan*/) {
 ECOA::log_type tolog(std::string_view s) {
     ECOA::log_type record;
     if (s.size() > ECOA::log_elements_index_type_last) {
-        Fatal_Error::raise(Fatal_Error::kind::range, "text longer than 255 characters for a log");
+        Module_Host::range_error("text longer than 255 characters for a log");
     }
     record.current_size = static_cast<ECOA::log_elements_index_type>(s.size());
     std::copy(s.begin(), s.end(), record.data.begin() + 1);

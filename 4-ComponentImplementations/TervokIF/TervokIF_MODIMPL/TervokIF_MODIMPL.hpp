@@ -14,13 +14,13 @@
 namespace TervokIF_MODIMPL {
 
 /// Last good value of every quantity, for the whole run; only a successful read changes one.
+/// The module's one store of it is its own.
 struct lastgood_type {
     Location::location acposn;
     ECOA::signed_32_type acalt;
     ECOA::signed_32_type acspeed;
     Location::location wp;
 };
-extern lastgood_type lastgood;
 
 /// Converter addresses of channels 1 to 4 (element 0 is channel 1). No read of this system
 /// reaches the converter.
