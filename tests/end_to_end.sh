@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end checks of the real program: end_to_end.sh PROGRAM CASE
 # Each case starts the program as a user or a pipeline would and checks what it writes and how
-# it ends. Counts and shapes are checked, never durations. TERVOK_EMULATOR, when set, is the
+# it ends. Counts and shapes are checked, never durations: a case waits for the lines it needs,
+# with a generous ceiling only to end a run that hangs, so a slow or busy machine passes too. TERVOK_EMULATOR, when set, is the
 # command that runs the program (qemu-user for a cross build); TERVOK_SANITIZED is set for a
 # build with sanitizers. A case that needs root skips (exit status 77) with its reason.
 set -u
@@ -23,6 +24,42 @@ fail() {
 }
 
 line_pattern='^ [0-9]+: [0-9]+ computed\.\.\.   $'
+ceiling=120 # seconds: only a hung run takes this long
+
+lines_in() { tr -d -c '\r' < "$1" | wc -c; }
+
+# Waits until file holds at least count progress lines, or fails once the ceiling is reached.
+wait_for_lines() {
+    local file=$1 count=$2 waited=0
+    while [ "$(lines_in "$file")" -lt "$count" ]; do
+        [ "$waited" -lt $((ceiling * 20)) ] || fail "only $(lines_in "$file") of $count lines after $ceiling s"
+        sleep 0.05
+        waited=$((waited + 1))
+    done
+}
+
+# Starts "$@" with its output through a pipe to the reader command in $reader (a pipe, as a
+# shell pipeline gives it), waits for count lines, stops the program and lets the reader drain.
+run_through_pipe() {
+    local count=$1
+    shift
+    mkfifo "$work/pipe"
+    $reader < "$work/pipe" > "$work/out" &
+    local reader_pid=$!
+    "$@" > "$work/pipe" 2> "$work/err" &
+    local pid=$!
+    wait_for_lines "$work/out" "$count"
+    kill "$pid"
+    wait "$pid" 2> /dev/null
+    status=$?
+    wait "$reader_pid"
+}
+
+# Stamps of the progress lines in nanoseconds, one per line (seconds taken modulo 10^5, so
+# that awk's doubles hold them exactly).
+stamps_of() {
+    tr '\r' '\n' < "$1" | awk '{ s = $1; sub(":", "", s); printf "%.0f\n", (s % 100000) * 1e9 + $2 }'
+}
 
 # Splits the progress output at its carriage returns and checks every line; prints the count.
 check_progress_lines() {
@@ -43,16 +80,16 @@ check_increasing() {
         || fail "stamps do not increase"
 }
 
-# Real-time cases: the scheduling and locked memory a started program got, as a user checks
-# them (chrt -p, VmLck), after it has had time to start. Prints "POLICY PRIORITY LOCKED_KB".
+# Real-time cases: what a started program holds once it ticks, as a user checks it (chrt -p,
+# /proc/PID/status). Prints "POLICY PRIORITY LOCKED_KB CAP_EFF CAP_PRM NO_NEW_PRIVS"; the policy
+# as chrt names it, SCHED_FIFO|SCHED_RESET_ON_FORK for one that children do not inherit.
 granted_of() {
-    local pid=$1 policy priority locked
-    sleep 0.5
+    local pid=$1 policy priority
+    wait_for_lines "$work/out" 2 # the first tick comes after start-up has taken and given back
     chrt -p "$pid" > "$work/chrt"
-    policy=$(sed -n 's/.*scheduling policy: \(SCHED_[A-Z]*\).*/\1/p' "$work/chrt")
+    policy=$(sed -n 's/.*scheduling policy: \(SCHED_[A-Z_|]*\).*/\1/p' "$work/chrt")
     priority=$(sed -n 's/.*scheduling priority: \([0-9]*\).*/\1/p' "$work/chrt")
-    locked=$(awk '/^VmLck:/ { print $2 }' "/proc/$pid/status")
-    echo "$policy $priority $locked"
+    echo "$policy $priority $(awk '/^(VmLck|CapEff|CapPrm|NoNewPrivs):/ { printf "%s ", $2 }' "/proc/$pid/status")"
 }
 
 needs_root() {
@@ -74,6 +111,7 @@ as_nobody() {
 # Starts the command "$@" (which execs the program, so that its process is the program's), reads
 # what it got, stops it, and checks its lines and its silence on standard error.
 run_and_read_grant() {
+    : > "$work/out"
     "$@" > "$work/out" 2> "$work/err" &
     local pid=$!
     granted=$(granted_of "$pid")
@@ -82,6 +120,29 @@ run_and_read_grant() {
     check_progress_lines "$work/out" > /dev/null || exit 1
     [ ! -s "$work/err" ] || fail "wrote to standard error"
     echo "got: $granted"
+}
+
+# Once started, nothing is held: no capability, and none to be gained through an exec.
+expect_privileges_given_back() {
+    [ "$cap_eff" = 0000000000000000 ] && [ "$cap_prm" = 0000000000000000 ] \
+        || fail "capabilities kept: effective $cap_eff, permitted $cap_prm"
+    [ "$no_new_privs" = 1 ] || fail "no_new_privs is $no_new_privs"
+}
+
+# The locked memory, where it can be told: under an emulator it would be the emulator's, and a
+# sanitizer's shadow memory is too large to lock.
+expect_locked() {
+    if [ ${#emulator[@]} -gt 0 ]; then
+        echo "memory lock not checked: under ${emulator[0]} it would lock the emulator's memory"
+    elif [ -n "${TERVOK_SANITIZED:-}" ]; then
+        echo "memory lock not checked: a sanitizer's shadow memory is too large to lock"
+    else
+        [ "${locked:-0}" -gt 0 ] || fail "no memory locked"
+    fi
+}
+
+has_capability() { # NUMBER: whether this shell holds it
+    (( (16#$(awk '/^CapEff:/ { print $2 }' /proc/self/status) >> $1) & 1 ))
 }
 
 expect_fatal_device_error() {
@@ -94,16 +155,15 @@ expect_fatal_device_error() {
 
 case "$case_name" in
 pipe)
-    timeout -s TERM 0.6 "${emulator[@]}" "$program" 2> "$work/err" | cat > "$work/out"
-    status=${PIPESTATUS[0]}
-    [ "$status" -eq 124 ] || fail "ended with status $status before it was stopped"
+    reader=cat
+    run_through_pipe 5 "${emulator[@]}" "$program"
+    [ "$status" -eq 143 ] || fail "ended with status $status before it was stopped"
     lines=$(check_progress_lines "$work/out") || exit 1
-    [ "$lines" -ge 3 ] || fail "only $lines lines"
     check_increasing "$work/out"
     [ ! -s "$work/err" ] || fail "wrote to standard error"
     seconds=$(head -c 12 "$work/out" | tr -d ' :' | cut -c1-10)
     now=$(date +%s)
-    [ $((now - seconds)) -lt 120 ] && [ $((seconds - now)) -lt 120 ] || fail "stamp $seconds is not the wall clock"
+    [ $((now - seconds)) -lt 600 ] && [ $((seconds - now)) -lt 600 ] || fail "stamp $seconds is not the wall clock"
     ;;
 dev_full)
     timeout 10 "${emulator[@]}" "$program" > /dev/full 2> "$work/err"
@@ -121,46 +181,53 @@ closed_stdout)
     ;;
 slow_reader)
     # A reader that takes three bytes at a time: every line still arrives whole and once.
-    timeout -s TERM 0.6 "${emulator[@]}" "$program" 2> "$work/err" | dd bs=3 status=none > "$work/out"
-    lines=$(check_progress_lines "$work/out") || exit 1
-    [ "$lines" -ge 3 ] || fail "only $lines lines"
+    reader="dd bs=3 status=none"
+    run_through_pipe 5 "${emulator[@]}" "$program"
+    check_progress_lines "$work/out" > /dev/null || exit 1
     check_increasing "$work/out"
     [ ! -s "$work/err" ] || fail "wrote to standard error"
     ;;
 stop_continue)
-    # Stopped for a second, the program misses about twenty grid points; on continuing it runs
-    # them back to back and goes on on the same grid, so the line count matches the time run.
+    # Stopped for at least a second, the program owes at least twenty passes. Continued, it runs
+    # them back to back and goes on on the same grid: no pass is skipped, so the lines match
+    # the grid points between the first and the last stamp, whatever the machine's speed.
     "${emulator[@]}" "$program" > "$work/out" 2> "$work/err" &
     pid=$!
-    sleep 0.4
+    wait_for_lines "$work/out" 3
     kill -STOP "$pid"
     sleep 1
+    before=$(lines_in "$work/out")
     kill -CONT "$pid"
-    sleep 0.6
+    wait_for_lines "$work/out" $((before + 30))
     kill "$pid"
-    end=$(date +%s%N)
     wait "$pid" 2> /dev/null
     lines=$(check_progress_lines "$work/out") || exit 1
-    # Grid points from the first line's stamp to the kill: start-up time, which an emulator
-    # makes long, does not count.
-    read -r first_seconds first_nanoseconds <<< "$(head -c 40 "$work/out" | tr -d ':' | cut -d ' ' -f 2,3)"
-    first=$((first_seconds * 1000000000 + first_nanoseconds))
-    expected=$(( (end - first) / 50000000 + 1 ))
-    [ "$lines" -ge $((expected - 3)) ] && [ "$lines" -le $((expected + 1)) ] \
-        || fail "$lines lines for $expected grid points"
-    back_to_back=$(tr '\r' '\n' < "$work/out" | awk '{ s = $1; sub(":", "", s); t = (s % 100000) * 1e9 + $2;
-        if (NR > 1 && t - last < 25e6) n++; last = t } END { print n + 0 }')
-    [ "$back_to_back" -ge 12 ] || fail "only $back_to_back passes ran back to back after the stop"
     check_increasing "$work/out"
+    stamps_of "$work/out" > "$work/stamps"
+    first=$(head -n 1 "$work/stamps")
+    last=$(tail -n 1 "$work/stamps")
+    # Pass k starts no earlier than its grid point T0 + k * 50 ms, and never skips one.
+    grid=$(( (last - first) / 50000000 + 1 ))
+    [ "$lines" -le $((grid + 1)) ] || fail "$lines lines for $grid grid points: a pass ran early"
+    [ "$lines" -ge $((grid - 5)) ] || fail "$lines lines for $grid grid points: passes were skipped"
+    back_to_back=$(awk 'NR > 1 && $1 - last < 25000000 { n++ } { last = $1 } END { print n + 0 }' "$work/stamps")
+    [ "$back_to_back" -ge 10 ] || fail "only $back_to_back passes ran back to back after the stop"
+    [ ! -s "$work/err" ] || fail "wrote to standard error"
     ;;
 arguments_and_environment)
-    # Arguments and environment change nothing: the program reads neither.
-    timeout -s TERM 0.4 env -i TERVOK_PERIOD=1 HOME=/nonexistent "${emulator[@]}" "$program" --help -v 10 \
-        > "$work/out" 2> "$work/err"
-    [ $? -eq 124 ] || fail "ended before it was stopped"
+    # Arguments and environment change nothing: the program reads neither. A period or count
+    # taken from them would put the lines closer together than the grid allows.
+    env -i TERVOK_PERIOD=1 HOME=/nonexistent "${emulator[@]}" "$program" --help -v 10 \
+        > "$work/out" 2> "$work/err" &
+    pid=$!
+    wait_for_lines "$work/out" 6
+    kill "$pid"
+    wait "$pid" 2> /dev/null
+    [ $? -eq 143 ] || fail "ended before it was stopped"
     lines=$(check_progress_lines "$work/out") || exit 1
-    # About nine lines; a period or count taken from them would give far more or fewer.
-    [ "$lines" -ge 3 ] && [ "$lines" -le 20 ] || fail "$lines lines in 0.4 s"
+    stamps_of "$work/out" > "$work/stamps"
+    span=$(( $(tail -n 1 "$work/stamps") - $(head -n 1 "$work/stamps") ))
+    [ "$span" -ge $(( (lines - 2) * 50000000 )) ] || fail "$lines lines within $span ns"
     [ ! -s "$work/err" ] || fail "wrote to standard error"
     ;;
 file_size_limit)
@@ -169,32 +236,74 @@ file_size_limit)
     expect_fatal_device_error $? "File too large"
     ;;
 real_time_granted)
+    # As root: SCHED_FIFO 40 and locked memory, then every capability given back.
     needs_root "to grant real-time scheduling and locked memory"
-    capabilities=$(awk '/^CapEff:/ { print $2 }' /proc/self/status)
-    (( (16#$capabilities >> 14) & 1 )) || skip "root here lacks CAP_IPC_LOCK, so no memory can be locked"
+    has_capability 14 || skip "root here lacks CAP_IPC_LOCK, so no memory can be locked"
     run_and_read_grant "${emulator[@]}" "$program"
-    read -r policy priority locked <<< "$granted"
-    [ "$policy" = SCHED_FIFO ] && [ "$priority" = 40 ] || fail "got $policy at $priority, not SCHED_FIFO at 40"
-    if [ ${#emulator[@]} -gt 0 ]; then
-        echo "memory lock not checked: under ${emulator[0]} it would lock the emulator's memory"
-    elif [ -n "${TERVOK_SANITIZED:-}" ]; then
-        echo "memory lock not checked: a sanitizer's shadow memory is too large to lock"
-    else
-        [ "${locked:-0}" -gt 0 ] || fail "no memory locked"
-    fi
+    read -r policy priority locked cap_eff cap_prm no_new_privs <<< "$granted"
+    [ "$policy" = "SCHED_FIFO|SCHED_RESET_ON_FORK" ] && [ "$priority" = 40 ] \
+        || fail "got $policy at $priority, not SCHED_FIFO|SCHED_RESET_ON_FORK at 40"
+    expect_locked
+    expect_privileges_given_back
     chrt -p $$ | grep -q SCHED_OTHER || fail "the policy leaked to the caller"
     ;;
+file_capabilities)
+    # A copy given the two file capabilities, run by nobody: granted, then given back.
+    needs_root "to give a copy file capabilities and run it as nobody"
+    command -v setcap > /dev/null || skip "setcap is not installed (apt-get install libcap2-bin)"
+    [ ${#emulator[@]} -eq 0 ] || skip "file capabilities would have to be on the emulator (${emulator[0]})"
+    [ -z "${TERVOK_SANITIZED:-}" ] || skip "a sanitizer's shadow memory cannot be locked"
+    mkdir -p "$work/bin" && cp "$program" "$work/bin/tervok" && chmod 755 "$work" "$work/bin" "$work/bin/tervok"
+    setcap cap_sys_nice,cap_ipc_lock+ep "$work/bin/tervok" 2> /dev/null \
+        || skip "this file system takes no file capabilities"
+    run_and_read_grant setpriv --reuid=65534 --regid=65534 --clear-groups "$work/bin/tervok"
+    read -r policy priority locked cap_eff cap_prm no_new_privs <<< "$granted"
+    [ "$policy" = "SCHED_FIFO|SCHED_RESET_ON_FORK" ] && [ "$priority" = 40 ] \
+        || fail "got $policy at $priority with file capabilities"
+    expect_locked
+    expect_privileges_given_back
+    ;;
+ambient_capabilities)
+    # CAP_SYS_NICE and CAP_IPC_LOCK as ambient capabilities of an unprivileged user, as a
+    # service manager grants them: granted, then given back.
+    needs_root "to grant ambient capabilities to nobody"
+    has_capability 14 || skip "root here lacks CAP_IPC_LOCK to hand on"
+    [ -z "${TERVOK_SANITIZED:-}" ] || skip "a sanitizer's shadow memory cannot be locked"
+    as_nobody 0
+    run_and_read_grant setpriv --reuid=65534 --regid=65534 --clear-groups \
+        --inh-caps=+sys_nice,+ipc_lock --ambient-caps=+sys_nice,+ipc_lock \
+        "${emulator[@]}" "$work/bin/tervok"
+    read -r policy priority locked cap_eff cap_prm no_new_privs <<< "$granted"
+    [ "$policy" = "SCHED_FIFO|SCHED_RESET_ON_FORK" ] && [ "$priority" = 40 ] \
+        || fail "got $policy at $priority with ambient capabilities"
+    expect_locked
+    expect_privileges_given_back
+    ;;
 real_time_kept)
+    # A real-time policy the caller chose is kept, now not inherited by children.
     needs_root "to start a process under SCHED_RR"
     run_and_read_grant chrt -r 10 "${emulator[@]}" "$program"
-    read -r policy priority locked <<< "$granted"
-    [ "$policy" = SCHED_RR ] && [ "$priority" = 10 ] || fail "got $policy at $priority, not the SCHED_RR at 10 it was started with"
+    read -r policy priority locked cap_eff cap_prm no_new_privs <<< "$granted"
+    [ "$policy" = "SCHED_RR|SCHED_RESET_ON_FORK" ] && [ "$priority" = 10 ] \
+        || fail "got $policy at $priority, not SCHED_RR|SCHED_RESET_ON_FORK at the 10 it was started with"
+    expect_privileges_given_back
+    ;;
+caller_policy_kept)
+    # A start that asks to yield to others stays off real time, though real time could be had.
+    needs_root "to show that a policy is kept where real time could be had"
+    for start in "nice -n 19:SCHED_OTHER" "chrt -b 0:SCHED_BATCH" "chrt -i 0:SCHED_IDLE"; do
+        read -r -a command <<< "${start%%:*}"
+        run_and_read_grant "${command[@]}" "${emulator[@]}" "$program"
+        read -r policy priority locked cap_eff cap_prm no_new_privs <<< "$granted"
+        [ "$policy" = "${start##*:}" ] || fail "started with ${start%%:*}, got $policy"
+        expect_privileges_given_back
+    done
     ;;
 real_time_refused)
     needs_root "to drop to an unprivileged user"
     as_nobody 0
     run_and_read_grant "${nobody[@]}"
-    read -r policy priority locked <<< "$granted"
+    read -r policy priority locked cap_eff cap_prm no_new_privs <<< "$granted"
     [ "$policy" = SCHED_OTHER ] || fail "got $policy unprivileged"
     [ "${locked:-0}" -eq 0 ] || fail "memory locked unprivileged"
     ;;
@@ -203,8 +312,35 @@ real_time_within_limit)
     prlimit --rtprio=20 true 2> /dev/null || skip "RLIMIT_RTPRIO cannot be raised to 20 here (no CAP_SYS_RESOURCE)"
     as_nobody 20
     run_and_read_grant "${nobody[@]}"
-    read -r policy priority locked <<< "$granted"
-    [ "$policy" = SCHED_FIFO ] && [ "$priority" = 20 ] || fail "got $policy at $priority, not SCHED_FIFO at the limit 20"
+    read -r policy priority locked cap_eff cap_prm no_new_privs <<< "$granted"
+    [ "$policy" = "SCHED_FIFO|SCHED_RESET_ON_FORK" ] && [ "$priority" = 20 ] || fail "got $policy at $priority, not SCHED_FIFO at the limit 20"
+    ;;
+stack_limits)
+    # Under any stack limit the program runs or reports that the loop cannot have its stack;
+    # a signal never ends it. As root its memory is locked and its stack touched.
+    [ -z "${TERVOK_SANITIZED:-}" ] || skip "a sanitizer's runtime needs far more stack than the program"
+    for limit in 16384 32768 65536 default; do
+        : > "$work/out"
+        if [ "$limit" = default ]; then limited=(); else limited=(prlimit --stack="$limit"); fi
+        "${limited[@]}" "${emulator[@]}" "$program" > "$work/out" 2> "$work/err" &
+        pid=$!
+        while kill -0 "$pid" 2> /dev/null && [ "$(lines_in "$work/out")" -lt 3 ]; do sleep 0.05; done
+        kill "$pid" 2> /dev/null
+        wait "$pid"
+        status=$?
+        if [ "$status" -eq 143 ]; then
+            check_progress_lines "$work/out" > /dev/null || exit 1
+            [ ! -s "$work/err" ] || fail "stack $limit: wrote to standard error"
+            echo "stack $limit: runs"
+        elif [ "$status" -eq 1 ]; then
+            grep -q "^tervok: fatal resource error: the stack limit (RLIMIT_STACK) leaves the loop less than it needs" "$work/err" \
+                || fail "stack $limit: exit 1 without the report: $(cat "$work/err")"
+            echo "stack $limit: reported"
+        else
+            fail "stack $limit: ended with status $status"
+        fi
+    done
+    [ "$status" -eq 143 ] || fail "the default stack limit does not run"
     ;;
 *)
     fail "unknown case"

@@ -1,0 +1,20 @@
+// I/O module code as the walls see it; see probe_steering.cpp.
+#include "4-ComponentImplementations/TervokIF/TervokIF_MODIMPL/TervokIF_MODIMPL.hpp"
+#include "platform/src/Module_Host.hpp"
+#if defined(PROBE_io_includes_services)
+#include "platform/src/Container_Services.hpp"
+#endif
+#if defined(PROBE_io_includes_other_module)
+#include "4-ComponentImplementations/Tervok/TervokMain_MODIMPL/TervokMain_MODIMPL.hpp"
+#endif
+
+void io_module_code(TervokIF_MODIMPL_Container::context_type& context) {
+    ECOA::return_status_type status = ECOA::return_status_type_ok;
+    TervokIF_MODIMPL_Container::getalt_response_send(context, 1, 0, status);
+#if defined(PROBE_io_calls_routing)
+    Tervok_Platform::getalt_response_post(1, 0, status); // past the container
+#endif
+#if defined(PROBE_io_calls_fatal_error)
+    Fatal_Error::raise(Fatal_Error::kind::range, "past the door"); // the door has range_error
+#endif
+}
