@@ -1,8 +1,9 @@
 # Thin wrapper over the CMake presets: `make run` and `make test` work on a fresh clone.
 PRESET ?= default
 BUILD_DIR := build/$(PRESET)
+MAKEFLAGS += --no-print-directory
 
-.PHONY: all build run test package bench clean
+.PHONY: all build run test package bench bench-plot clean
 
 all: build
 
@@ -10,17 +11,28 @@ build:
 	cmake --preset $(PRESET)
 	cmake --build --preset $(PRESET)
 
-run: build
+# The program alone: running it needs neither GoogleTest nor the tests.
+run:
+	cmake --preset $(PRESET) -DBUILD_TESTING=OFF
+	cmake --build --preset $(PRESET) --target tervok
 	$(BUILD_DIR)/tervok
 
+ifeq ($(PRESET),bench)
+test:
+	@echo "The bench preset builds the benchmarks and has no tests: make bench runs them." >&2
+	@false
+else
 test: build
 	ctest --preset $(PRESET)
+endif
 
 # A Debian package of the preset's build, in build/<preset>: tervok_<version>_<arch>.deb
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
-# The contention plot is redrawn when gnuplot is installed (apt-get install gnuplot-nox).
+# Every figure beside its floor; the contention plot goes to build/bench/contention.svg when
+# gnuplot is installed (apt-get install gnuplot-nox). `make bench-plot` then refreshes the plot
+# the documents show.
 bench:
 	cmake --preset bench
 	cmake --build --preset bench
@@ -29,9 +41,12 @@ bench:
 	mkdir -p build/bench/contention
 	build/bench/bench/contention 200 build/bench/contention
 	if command -v gnuplot > /dev/null; then \
-	    gnuplot -e "data='build/bench/contention'" bench/contention.gp > bench/contention.svg; \
-	else echo "gnuplot is not installed: bench/contention.svg left as it is"; fi
+	    gnuplot -e "data='build/bench/contention'" bench/contention.gp > build/bench/contention.svg; \
+	else echo "gnuplot is not installed: no plot drawn"; fi
 	bench/footprint build/bench/tervok build/bench/bench/c_loop
+
+bench-plot:
+	cp build/bench/contention.svg docs/contention.svg
 
 clean:
 	rm -rf build

@@ -1,5 +1,5 @@
 # Draws the lateness distributions that bench/contention wrote:
-#   gnuplot -e "data='DIR'" bench/contention.gp > bench/contention.svg
+#   gnuplot -e "data='DIR'" bench/contention.gp > build/bench/contention.svg
 set terminal svg size 760,440 dynamic font "sans,12" background "white"
 set title "Pass-start lateness with 3 busy processes on the same CPU"
 set xlabel "lateness against the grid point (µs, logarithmic)"

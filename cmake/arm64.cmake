@@ -1,6 +1,4 @@
 # 64-bit ARM (Debian arm64). apt-get install g++-aarch64-linux-gnu qemu-user googletest
 set(TERVOK_TRIPLE aarch64-linux-gnu)
 set(TERVOK_PROCESSOR aarch64)
-set(TERVOK_QEMU qemu-aarch64)
-set(TERVOK_DEB_ARCH arm64)
 include(${CMAKE_CURRENT_LIST_DIR}/cross.cmake)

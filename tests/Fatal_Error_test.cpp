@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ TEST(FatalErrorDeathTest, ReportNamesKindAndPlaceThenExitsWithStatus1) {
                   "^tervok: fatal invalid data error: test detail"},
         kind_case{Fatal_Error::kind::device, "^tervok: fatal device error: test detail"},
         kind_case{Fatal_Error::kind::host_clock, "^tervok: fatal host clock error: test detail"},
+        kind_case{Fatal_Error::kind::resource, "^tervok: fatal resource error: test detail"},
     };
     for (const kind_case& row : cases) {
         EXPECT_EXIT(Fatal_Error::raise(row.what, "test detail"), ::testing::ExitedWithCode(1),
@@ -42,6 +44,35 @@ TEST(FatalErrorDeathTest, OverlongDetailIsCutAndTheReportStillEndsItsLine) {
     const std::string detail(5000, 'd');
     EXPECT_EXIT(Fatal_Error::raise(Fatal_Error::kind::range, detail), ::testing::ExitedWithCode(1),
                 "^tervok: fatal range error: d+\n");
+}
+
+// The report names the function by its bare name, whatever text the compiler gives.
+TEST(FatalError, FunctionNameIsTheBareNameInEveryCompilersSignatureText) {
+    struct name_case {
+        std::string_view signature;
+        std::string_view name;
+    };
+    for (const name_case& row : {
+             // GCC
+             name_case{"ECOA::signed_32_type TervokMain_MODIMPL::{anonymous}::computesteer("
+                       "TervokMain_MODIMPL_Container::context_type&, const Location::location&)",
+                       "TervokMain_MODIMPL::{anonymous}::computesteer"},
+             name_case{"void Tervok_Platform::{anonymous}::post(response_slot<value_type>&, "
+                       "unsigned int) [with value_type = int]",
+                       "Tervok_Platform::{anonymous}::post"},
+             // Clang 15 and later
+             name_case{"ECOA::signed_32_type TervokMain_MODIMPL::(anonymous namespace)::"
+                       "computesteer(context_type &, const Location::location &)",
+                       "TervokMain_MODIMPL::(anonymous namespace)::computesteer"},
+             name_case{"std::array<char, 3> A::(anonymous namespace)::f(int) const noexcept",
+                       "A::(anonymous namespace)::f"},
+             name_case{"int main()", "main"},
+             // Clang 14's builtin, and anything with nothing to cut
+             name_case{"computesteer", "computesteer"},
+             name_case{"", ""},
+         }) {
+        EXPECT_EQ(Fatal_Error::function_name(row.signature), row.name) << row.signature;
+    }
 }
 
 } // namespace

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# The Debian package of a build: package.sh BUILD_DIR ARCH LIBC_VERSION
+# The Debian package of a build: package.sh BUILD_DIR ARCH LIBC_VERSION [lint]
 # Makes the package with CPack into a scratch folder, checks its fields and its files with
 # dpkg-deb, checks that its dependency covers what the program takes from the C library, and
 # runs the packaged program from a copy extracted with dpkg-deb -x (under TERVOK_EMULATOR when
-# it is set). Nothing is installed into the system.
+# it is set). With lint, it checks the package with lintian instead: no error and no warning.
+# Nothing is installed into the system.
 set -u
 build=$1
 arch=$2
 libc=$3
+mode=${4:-check}
+if [ "$mode" = lint ] && ! command -v lintian > /dev/null; then
+    echo "lintian is not installed (apt-get install lintian): skipped"
+    exit 77
+fi
 for tool in cpack dpkg-deb readelf gzip; do
     command -v "$tool" > /dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
@@ -23,6 +29,15 @@ cpack --config "$build/CPackConfig.cmake" -B "$work/out" > "$work/cpack.log" 2>&
 mapfile -t debs < <(find "$work/out" -maxdepth 1 -name '*.deb')
 [ "${#debs[@]}" -eq 1 ] || { echo "FAIL: ${#debs[@]} packages made"; exit 1; }
 deb=${debs[0]}
+if [ "$mode" = lint ]; then
+    # Run as root, lintian says so and checks on; the test stands for a package's review.
+    lintian --fail-on error,warning --no-tag-display-limit "$deb" > "$work/lintian" 2>&1
+    status=$?
+    cat "$work/lintian"
+    [ "$status" -eq 0 ] || { echo "FAIL: lintian reports errors or warnings"; exit 1; }
+    echo "ok: lintian finds no error and no warning"
+    exit 0
+fi
 version=$(dpkg-deb -f "$deb" Version)
 [ "$(basename "$deb")" = "tervok_${version}_${arch}.deb" ] \
     && ok "named $(basename "$deb")" || fail "named $(basename "$deb"), not tervok_${version}_${arch}.deb"
@@ -39,13 +54,15 @@ done
 # Files: exactly these, besides their folders.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $6 }' | sort > "$work/files"
 cat > "$work/expected" <<'LIST'
--rw-r--r-- ./usr/share/doc/tervok/README.md
+-rw-r--r-- ./usr/lib/systemd/system/tervok.service
+-rw-r--r-- ./usr/share/doc/tervok/README.md.gz
+-rw-r--r-- ./usr/share/doc/tervok/changelog.gz
 -rw-r--r-- ./usr/share/doc/tervok/copyright
 -rw-r--r-- ./usr/share/man/man1/tervok.1.gz
 -rwxr-xr-x ./usr/bin/tervok
 LIST
 sort -o "$work/expected" "$work/expected"
-diff "$work/expected" "$work/files" > "$work/diff" && ok "the four files, with their modes" \
+diff "$work/expected" "$work/files" > "$work/diff" && ok "the six files, with their modes" \
     || { fail "files differ from the expected:"; cat "$work/diff"; }
 
 dpkg-deb -x "$deb" "$work/root"
@@ -65,6 +82,12 @@ newest=$(readelf --dyn-syms -W "$program" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLI
 [ "$(printf '%s\n%s\n' "$newest" "$libc" | sort -V | tail -1)" = "$libc" ] \
     && ok "newest C library symbol: $newest (<= $libc)" || fail "needs C library $newest, Depends says $libc"
 
+# The service unit is installed and nothing enables it: a package has no maintainer scripts.
+dpkg-deb -e "$deb" "$work/control"
+[ -z "$(find "$work/control" -name 'post*' -o -name 'pre*')" ] && ok "no maintainer scripts: the unit is not enabled" \
+    || fail "maintainer scripts: $(ls "$work/control")"
+if readelf -S -W "$work/root/usr/bin/tervok" | grep -q ' \.comment '; then fail "a .comment section"; else ok "no .comment section"; fi
+
 # The manual page is well formed.
 if gzip -t "$work/root/usr/share/man/man1/tervok.1.gz"; then ok "manual page compressed"; else fail "manual page"; fi
 if command -v man > /dev/null; then
@@ -77,11 +100,18 @@ if command -v man > /dev/null; then
     fi
 fi
 
-# The packaged program runs.
-timeout -s TERM 0.6 "${emulator[@]}" "$program" > "$work/run.out" 2> "$work/run.err"
+# The packaged program runs: it writes two lines, however long the machine takes to start it.
+"${emulator[@]}" "$program" > "$work/run.out" 2> "$work/run.err" &
+pid=$!
+for _ in $(seq 2400); do
+    [ "$(tr -d -c '\r' < "$work/run.out" | wc -c)" -ge 2 ] || ! kill -0 "$pid" 2> /dev/null && break
+    sleep 0.05
+done
+kill "$pid" 2> /dev/null
+wait "$pid"
 status=$?
 lines=$(tr '\r' '\n' < "$work/run.out" | grep -c -E '^ [0-9]+: [0-9]+ computed\.\.\.   $')
-if [ "$status" -eq 124 ] && [ "$lines" -ge 2 ] && [ ! -s "$work/run.err" ]; then
+if [ "$status" -eq 143 ] && [ "$lines" -ge 2 ] && [ ! -s "$work/run.err" ]; then
     ok "the packaged program ran: $lines progress lines"
 else
     fail "the packaged program: status $status, $lines lines, standard error: $(head -c 300 "$work/run.err")"
