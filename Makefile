@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD_DIR := build/$(PRESET)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build run test package bench bench-plot clean
+.PHONY: all build run test package vm-test bench bench-plot clean
 
 all: build
 
@@ -29,6 +29,11 @@ endif
 # A Debian package of the preset's build, in build/<preset>: tervok_<version>_<arch>.deb
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB
+
+# The package on a booted Debian 12 guest under qemu-system-x86_64, with a real systemd; the
+# guest's root file system is kept in build/vm-cache for the next run.
+vm-test: package
+	bash tests/vm/boot.sh $(BUILD_DIR)/tervok_*_amd64.deb build/vm-cache
 
 # Every figure beside its floor; the contention plot goes to build/bench/contention.svg when
 # gnuplot is installed (apt-get install gnuplot-nox). `make bench-plot` then refreshes the plot
