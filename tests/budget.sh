@@ -14,20 +14,28 @@
 #             C library.
 #   hardening the program's ELF is hardened as a distribution builds it: a position-independent
 #             executable, relocations bound at start and read-only after (BIND_NOW, GNU_RELRO),
-#             a stack that is not executable, and the stack protector or fortified calls.
+#             a stack that is not executable, the stack protector (and fortified calls, where a
+#             call of the program has a fortified form: today none does), and in
+#             its code (disassembled with OBJDUMP, the third argument) the stack clash probes
+#             and the branch landing pads where the target has them: endbr64 on x86-64, signed
+#             return addresses (paciasp, itself a landing pad) on arm64. It reports whether the processor is
+#             told to enforce the landing pads (the IBT or BTI property), which it is not where
+#             the C start files lack the property.
 #
 # A case whose tool is not installed is skipped (exit status 77), and so are the cases that
 # cannot run under an emulator (TERVOK_EMULATOR set: the tool would trace the emulator).
 set -u
 program=$1
 case_name=$2
+objdump=${3:-objdump}
 case "$case_name" in
 syscalls) tool=strace ;;
 valgrind | instructions) tool=valgrind ;;
-runtime | hardening) tool=readelf ;;
+runtime) tool=readelf ;;
+hardening) tool=$objdump ;;
 *) echo "unknown case $case_name"; exit 2 ;;
 esac
-if [ -n "${TERVOK_EMULATOR:-}" ] && [ "$tool" != readelf ]; then
+if [ -n "${TERVOK_EMULATOR:-}" ] && [ "$case_name" != runtime ] && [ "$case_name" != hardening ]; then
     echo "$tool would measure the emulator ($TERVOK_EMULATOR), not the program: skipped"
     exit 77
 fi
@@ -132,14 +140,37 @@ runtime() {
 }
 
 hardening() {
-    readelf -h -d -l -W --dyn-syms "$program" > "$work/elf" || { echo "FAIL: not an ELF file"; exit 1; }
-    local failed=0
-    check() { if grep -E -q "$2" "$work/elf"; then echo "ok:   $1"; else echo "FAIL: $1"; failed=1; fi; }
-    check "position-independent executable" 'Type: +DYN|FLAGS_1.*PIE'
-    check "relocations bound at start (BIND_NOW)" '\(FLAGS\).*BIND_NOW|FLAGS_1.*NOW'
-    check "read-only relocations (GNU_RELRO)" '^ +GNU_RELRO '
-    check "a stack that is not executable" '^ +GNU_STACK .* RW  '
-    check "the stack protector or fortified calls" '__stack_chk_fail|__[a-z_]+_chk@'
+    readelf -h -d -l -n -W --dyn-syms "$program" > "$work/elf" || { echo "FAIL: not an ELF file"; exit 1; }
+    "$objdump" -d --no-show-raw-insn "$program" > "$work/code" || { echo "FAIL: $objdump cannot read it"; exit 1; }
+    local failed=0 machine
+    machine=$(sed -n 's/^ *Machine: *//p' "$work/elf")
+    check() { if grep -E -q "$3" "$work/$2"; then echo "ok:   $1"; else echo "FAIL: $1"; failed=1; fi; }
+    check "position-independent executable" elf 'Type: +DYN|FLAGS_1.*PIE'
+    check "relocations bound at start (BIND_NOW)" elf '\(FLAGS\).*BIND_NOW|FLAGS_1.*NOW'
+    check "read-only relocations (GNU_RELRO)" elf '^ +GNU_RELRO '
+    check "a stack that is not executable" elf '^ +GNU_STACK .* RW  '
+    check "the stack protector" elf '__stack_chk_fail'
+    if grep -E -q '__[a-z_]+_chk@' "$work/elf"; then echo "ok:   fortified C library calls"; else
+        echo "info: built with _FORTIFY_SOURCE=2, but no call of the program has a fortified form"; fi
+    case "$machine" in
+    *X86-64*)
+        check "stack clash probes" code 'orq +\$0x0,(0x[0-9a-f]+)?\(%rsp\)'
+        check "indirect-branch landing pads (endbr64)" code 'endbr64'
+        if grep -q 'IBT' "$work/elf"; then echo "info: the IBT property is set"; else
+            echo "info: no IBT property: the C start files lack it, so it is not enforced"; fi
+        ;;
+    *AArch64*)
+        check "stack clash probes" code 'str[[:space:]]+xzr, \[sp'
+        # paciasp is itself a landing pad, so a function that signs its return needs no bti.
+        check "indirect-branch landing pads (bti or paciasp)" code 'bti|paciasp'
+        check "signed return addresses (paciasp)" code 'paciasp'
+        if grep -q 'BTI' "$work/elf"; then echo "info: the BTI property is set"; else
+            echo "info: no BTI property: the C start files lack it, so it is not enforced"; fi
+        ;;
+    *)
+        echo "info: $machine has no branch protection to check"
+        ;;
+    esac
     [ "$failed" -eq 0 ] || exit 1
 }
 
