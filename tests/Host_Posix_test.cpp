@@ -6,15 +6,14 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <cstdarg>
-#include <cstdint>
-#include <cstring>
 
 #include <gtest/gtest.h>
 #include <linux/capability.h>
@@ -309,12 +308,11 @@ TEST_F(HostPosix, FailedWriteReportsTheErrorAndKeepsWhatWasTaken) {
         std::string expected_written;
     };
     for (const failure_case& row : {
-             failure_case{{{-1, ENOSPC}}, 0, ENOSPC, ""},
-             failure_case{{{-1, EPIPE}}, 0, EPIPE, ""},
+             failure_case{{{-1, ENOSPC}}, 0, ENOSPC, ""}, failure_case{{{-1, EPIPE}}, 0, EPIPE, ""},
              failure_case{{{-1, EBADF}}, 0, EBADF, ""},
              failure_case{{{5, 0}, {-1, EFBIG}}, 0, EFBIG, " 1: 2"}, // a limit cuts the line
-             failure_case{{{0, 0}}, 0, EIO, ""},             // no progress: never a spin
-             failure_case{{{-1, EAGAIN}}, EINVAL, EINVAL, ""}, // a failed wait: never a spin
+             failure_case{{{0, 0}}, 0, EIO, ""},                     // no progress: never a spin
+             failure_case{{{-1, EAGAIN}}, EINVAL, EINVAL, ""},       // a failed wait: never a spin
          }) {
         fake = fake_calls{};
         fake.writes_faked = true;
@@ -414,8 +412,7 @@ struct real_time_case {
 
 void PrintTo(const real_time_case& row, std::ostream* out) { *out << row.name; }
 
-class HostPosixRealTime : public HostPosix, public ::testing::WithParamInterface<real_time_case> {
-};
+class HostPosixRealTime : public HostPosix, public ::testing::WithParamInterface<real_time_case> {};
 
 constexpr int fifo = SCHED_FIFO | SCHED_RESET_ON_FORK;
 constexpr int round_robin = SCHED_RR | SCHED_RESET_ON_FORK;
@@ -458,12 +455,19 @@ INSTANTIATE_TEST_SUITE_P(
         real_time_case{"Privileged", SCHED_OTHER, 0, 0, 99, 0, 0, {{fifo, 40}}, fifo},
         real_time_case{"NegativeNiceStillAsks", SCHED_OTHER, 0, -5, 99, 0, 0, {{fifo, 40}}, fifo},
         real_time_case{"NothingGranted", SCHED_OTHER, 0, 0, 0, 0, -1, {{fifo, 40}}, SCHED_OTHER},
-        real_time_case{"LimitBelowThePriority", SCHED_OTHER, 0, 0, 20, 20, -1,
-                       {{fifo, 40}, {fifo, 20}}, fifo},
+        real_time_case{
+            "LimitBelowThePriority", SCHED_OTHER, 0, 0, 20, 20, -1, {{fifo, 40}, {fifo, 20}}, fifo},
         real_time_case{"LimitOfOne", SCHED_OTHER, 0, 0, 1, 1, -1, {{fifo, 40}, {fifo, 1}}, fifo},
         real_time_case{"LimitAboveThePriority", SCHED_OTHER, 0, 0, 60, 60, 0, {{fifo, 40}}, fifo},
-        real_time_case{"RoundRobinKeptNotInherited", SCHED_RR, 10, 0, 99, 0, 0,
-                       {{round_robin, 10}}, round_robin},
+        real_time_case{"RoundRobinKeptNotInherited",
+                       SCHED_RR,
+                       10,
+                       0,
+                       99,
+                       0,
+                       0,
+                       {{round_robin, 10}},
+                       round_robin},
         real_time_case{"FifoKeptNotInherited", SCHED_FIFO, 90, 0, 99, 0, 0, {{fifo, 90}}, fifo},
         real_time_case{"FifoResetOnForkKept", fifo, 40, 0, 99, 0, 0, {{fifo, 40}}, fifo},
         real_time_case{"BatchKept", SCHED_BATCH, 0, 0, 99, 0, 0, {}, SCHED_BATCH},

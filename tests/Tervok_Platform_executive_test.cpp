@@ -140,34 +140,33 @@ TEST_P(ExecutiveTiming, PassesStartOnTheGridOrBackToBackAfterAnOverrun) {
 
 INSTANTIATE_TEST_SUITE_P(
     Grid, ExecutiveTiming,
-    ::testing::Values(
-        timing_case{"FirstTickAtOnceSecondOnTheGrid",
-                    0,
-                    {10 * ms, 5 * ms, 5 * ms},
-                    {0, 50 * ms, 100 * ms},
-                    {50 * ms, 100 * ms, 150 * ms}},
-        timing_case{"StartUpAndFirstTickTake70ms",
-                    0,
-                    {70 * ms, 10 * ms, 5 * ms},
-                    {0, 70 * ms, 100 * ms},
-                    {100 * ms, 150 * ms}},
-        timing_case{"StartUpAlone60msCountsAgainstTheFirstPeriod",
-                    60 * ms,
-                    {10 * ms, 5 * ms, 5 * ms},
-                    {60 * ms, 70 * ms, 100 * ms},
-                    {100 * ms, 150 * ms}},
-        timing_case{"Overrun120ms",
-                    0,
-                    {5 * ms, 120 * ms, 5 * ms, 5 * ms, 5 * ms},
-                    {0, 50 * ms, 170 * ms, 175 * ms, 200 * ms},
-                    {50 * ms, 200 * ms, 250 * ms}},
-        timing_case{
-            "LongOverrunCaughtUpBackToBack",
-            0,
-            {5 * ms, 330 * ms, 5 * ms, 5 * ms, 5 * ms, 5 * ms, 5 * ms, 5 * ms, 5 * ms, 5 * ms},
-            {0, 50 * ms, 380 * ms, 385 * ms, 390 * ms, 395 * ms, 400 * ms, 405 * ms, 410 * ms,
-             450 * ms},
-            {50 * ms, 450 * ms, 500 * ms}}),
+    ::testing::Values(timing_case{"FirstTickAtOnceSecondOnTheGrid",
+                                  0,
+                                  {10 * ms, 5 * ms, 5 * ms},
+                                  {0, 50 * ms, 100 * ms},
+                                  {50 * ms, 100 * ms, 150 * ms}},
+                      timing_case{"StartUpAndFirstTickTake70ms",
+                                  0,
+                                  {70 * ms, 10 * ms, 5 * ms},
+                                  {0, 70 * ms, 100 * ms},
+                                  {100 * ms, 150 * ms}},
+                      timing_case{"StartUpAlone60msCountsAgainstTheFirstPeriod",
+                                  60 * ms,
+                                  {10 * ms, 5 * ms, 5 * ms},
+                                  {60 * ms, 70 * ms, 100 * ms},
+                                  {100 * ms, 150 * ms}},
+                      timing_case{"Overrun120ms",
+                                  0,
+                                  {5 * ms, 120 * ms, 5 * ms, 5 * ms, 5 * ms},
+                                  {0, 50 * ms, 170 * ms, 175 * ms, 200 * ms},
+                                  {50 * ms, 200 * ms, 250 * ms}},
+                      timing_case{"LongOverrunCaughtUpBackToBack",
+                                  0,
+                                  {5 * ms, 330 * ms, 5 * ms, 5 * ms, 5 * ms, 5 * ms, 5 * ms, 5 * ms,
+                                   5 * ms, 5 * ms},
+                                  {0, 50 * ms, 380 * ms, 385 * ms, 390 * ms, 395 * ms, 400 * ms,
+                                   405 * ms, 410 * ms, 450 * ms},
+                                  {50 * ms, 450 * ms, 500 * ms}}),
     [](const ::testing::TestParamInfo<timing_case>& row) { return row.param.name; });
 
 TEST_F(Executive, PassWithTickerNotRunningCallsNoModuleButKeepsTheCadence) {
@@ -202,14 +201,11 @@ TEST_F(Executive, TickerOperationsStoreTheirStateWhateverTheStateInForce) {
     };
     for (const module_states_type before :
          {module_states_type_idle, module_states_type_ready, module_states_type_running}) {
-        for (const ticker_case& row : {ticker_case{Tervok_Platform::initialize_ticker,
-                                                   module_states_type_ready},
-                                       ticker_case{Tervok_Platform::start_ticker,
-                                                   module_states_type_running},
-                                       ticker_case{Tervok_Platform::stop_ticker,
-                                                   module_states_type_ready},
-                                       ticker_case{Tervok_Platform::shutdown_ticker,
-                                                   module_states_type_idle}}) {
+        for (const ticker_case& row :
+             {ticker_case{Tervok_Platform::initialize_ticker, module_states_type_ready},
+              ticker_case{Tervok_Platform::start_ticker, module_states_type_running},
+              ticker_case{Tervok_Platform::stop_ticker, module_states_type_ready},
+              ticker_case{Tervok_Platform::shutdown_ticker, module_states_type_idle}}) {
             Spy::set_ticker(before);
             row.operation(hooked);
             EXPECT_EQ(Spy::ticker(), row.after) << "from " << before;

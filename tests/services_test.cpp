@@ -106,7 +106,8 @@ TEST_F(Services, LogLineGoesOutInOneWriteUpToTheLongestRecordTextAndWholeBeyondI
 
 TEST_F(Services, ClockFormsReturnTheReadingUnchangedAtItsBounds) {
     for (const Host_Double::scripted_reading reading :
-         {Host_Double::scripted_reading{0, 0, 0}, Host_Double::scripted_reading{4294967295, 999999999, 0},
+         {Host_Double::scripted_reading{0, 0, 0},
+          Host_Double::scripted_reading{4294967295, 999999999, 0},
           Host_Double::scripted_reading{1766000000, 123, 0}}) {
         Host_Double::queue_wall_clock(reading);
         Host_Double::queue_wall_clock(reading);

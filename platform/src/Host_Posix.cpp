@@ -124,13 +124,15 @@ constexpr std::size_t page_stride = 1024; // less than any page size
 // How much of RLIMIT_STACK is already spent, from the top of the stack (the program's name, above
 // its arguments and environment) down to this frame. The kernel refuses to grow the stack past
 // the limit, and a refused growth is a SIGSEGV with no report.
+// Addresses are compared as numbers: the two ends lie in one mapping but in no one object.
+// NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
 std::size_t stack_in_use() {
     volatile char here = 0;
-    const auto down_to = reinterpret_cast<std::uintptr_t>(&here); // NOLINT(*-reinterpret-cast)
+    const auto down_to = reinterpret_cast<std::uintptr_t>(&here);
 #if defined(__linux__)
-    const auto* name = reinterpret_cast<const char*>(::getauxval(AT_EXECFN)); // NOLINT(*-reinterpret-cast,*-int-to-ptr)
+    const auto* name = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
     if (name != nullptr) {
-        const auto top = reinterpret_cast<std::uintptr_t>(name) + std::strlen(name) + 1; // NOLINT(*-reinterpret-cast)
+        const auto top = reinterpret_cast<std::uintptr_t>(name) + std::strlen(name) + 1;
         if (top > down_to) {
             return top - down_to;
         }
@@ -138,6 +140,7 @@ std::size_t stack_in_use() {
 #endif
     return 0;
 }
+// NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
 
 // Bytes of stack still to be had below this frame, with a page kept as a margin.
 std::size_t stack_available() {
