@@ -127,9 +127,9 @@ constexpr std::size_t page_stride = 1024; // less than any page size
 // Addresses are compared as numbers: the two ends lie in one mapping but in no one object.
 // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
 std::size_t stack_in_use() {
+#if defined(__linux__)
     volatile char here = 0;
     const auto down_to = reinterpret_cast<std::uintptr_t>(&here);
-#if defined(__linux__)
     const auto* name = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
     if (name != nullptr) {
         const auto top = reinterpret_cast<std::uintptr_t>(name) + std::strlen(name) + 1;
