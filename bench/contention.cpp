@@ -92,10 +92,10 @@ void run_loop(loop_kind kind, int passes, shared_run& run) {
     run.policy = ::sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
     run.priority = param.sched_priority;
 
-    Host::nanoseconds start = Host::monotonic_now();
+    Host::nanoseconds start = Lateness::now();
     if (kind == loop_kind::floor_ordinary) {
         for (int pass = 1; pass <= passes; ++pass) {
-            Host::sleep_until(start + pass * period);
+            Lateness::sleep_until(start + pass * period);
             run.lateness.at(static_cast<std::size_t>(pass - 1)) = Lateness::last_wake().lateness;
         }
     } else {
@@ -108,7 +108,7 @@ void run_loop(loop_kind kind, int passes, shared_run& run) {
     }
     // Each loop has run `passes` passes; a loop that fell behind has fewer than the grid points
     // that have gone by.
-    run.lost = (Host::monotonic_now() - start) / period - passes;
+    run.lost = (Lateness::now() - start) / period - passes;
     run.passes = passes;
 }
 

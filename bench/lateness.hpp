@@ -27,4 +27,16 @@ struct figures {
 /// Sorts lateness (nanoseconds), which must not be empty, and returns its figures.
 figures summarize(std::vector<Host::nanoseconds>& lateness);
 
+/// The monotonic clock now; the host cannot fail this read on Linux, so a failure is a zero.
+inline Host::nanoseconds now() {
+    Host::nanoseconds reading = 0;
+    static_cast<void>(Host::monotonic_now(reading));
+    return reading;
+}
+
+/// Sleeps until deadline as the program's loop does.
+inline void sleep_until(Host::nanoseconds deadline) {
+    static_cast<void>(Host::sleep_until(deadline));
+}
+
 } // namespace Lateness

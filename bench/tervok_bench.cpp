@@ -1,8 +1,7 @@
-// Cost of one tick of the whole system and of the line formatting, each beside its floor in
-// the same run, reported as ratios: absolute times on a shared machine mean little.
+// Cost of one tick of the whole system and of one log line, each beside its floor in the same
+// run, reported as ratios: absolute times on a shared machine mean little.
 #include "4-ComponentImplementations/Tervok/TervokMain_MODIMPL/TervokMain_MODIMPL.hpp"
 #include "bench/bench_output.hpp"
-#include "platform/src/Line_Format.hpp"
 #include "platform/src/Tervok_Platform.hpp"
 
 #include <algorithm>
@@ -29,11 +28,6 @@ double fastest(const std::vector<double>& times) {
     return *std::min_element(times.begin(), times.end());
 }
 
-ECOA::hr_time_type varying_time(std::uint32_t i) {
-    return {.seconds = 1797745708U + i,
-            .nanoseconds = static_cast<std::int32_t>((i * 7919U) % 1000000000U)};
-}
-
 // --- A tick, beside one wall-clock read and one write of a line of the same length ----------
 
 void floor_clock_and_write(benchmark::State& state) {
@@ -58,56 +52,27 @@ void tick(benchmark::State& state) {
 }
 BENCHMARK(tick)->ComputeStatistics("min", fastest);
 
-// --- Formatting, beside snprintf of the same text -------------------------------------------
+// --- A log line, beside the plain C way of writing the same line ---------------------------
 
-void progress_line_format(benchmark::State& state) {
-    Line_Format::progress_line_buffer line{};
-    std::uint32_t i = 0;
-    for (auto _ : state) {
-        const std::size_t length = Line_Format::progress_line(varying_time(++i), line);
-        benchmark::DoNotOptimize(line);
-        benchmark::DoNotOptimize(length);
-    }
-}
-BENCHMARK(progress_line_format)->ComputeStatistics("min", fastest);
-
-void progress_line_snprintf(benchmark::State& state) {
-    std::array<char, 64> line{};
-    std::uint32_t i = 0;
-    for (auto _ : state) {
-        const ECOA::hr_time_type now = varying_time(++i);
-        const int length = std::snprintf(line.data(), line.size(), " %u: %d computed...   \r",
-                                         now.seconds, now.nanoseconds);
-        benchmark::DoNotOptimize(line);
-        benchmark::DoNotOptimize(length);
-    }
-}
-BENCHMARK(progress_line_snprintf)->ComputeStatistics("min", fastest);
-
-// Formatting a log line is making its prefix; the message is then copied behind it unchanged.
-// snprintf has to make the whole text.
 constexpr const char* log_message = "a message of some length";
 
-void log_line_format(benchmark::State& state) {
-    Line_Format::log_prefix_buffer prefix{};
-    std::uint32_t i = 0;
+void log_line(benchmark::State& state) {
     for (auto _ : state) {
-        const std::size_t length = Line_Format::log_prefix(varying_time(++i), "WARNING", prefix);
-        benchmark::DoNotOptimize(prefix);
-        benchmark::DoNotOptimize(length);
+        Tervok_Platform::log(log_message, 24, Tervok_Platform::loglevel::warning);
     }
 }
-BENCHMARK(log_line_format)->ComputeStatistics("min", fastest);
+BENCHMARK(log_line)->ComputeStatistics("min", fastest);
 
 void log_line_snprintf(benchmark::State& state) {
     std::array<char, 320> line{};
-    std::uint32_t i = 0;
     for (auto _ : state) {
-        const ECOA::hr_time_type now = varying_time(++i);
-        const int length = std::snprintf(line.data(), line.size(), " %u: %d:%s:%s\n", now.seconds,
-                                         now.nanoseconds, "WARNING", log_message);
-        benchmark::DoNotOptimize(line);
-        benchmark::DoNotOptimize(length);
+        std::timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const int length = std::snprintf(line.data(), line.size(), " %u: %d:%s:%s\n",
+                                         static_cast<unsigned>(now.tv_sec),
+                                         static_cast<int>(now.tv_nsec), "WARNING", log_message);
+        benchmark::DoNotOptimize(
+            ::write(STDOUT_FILENO, line.data(), static_cast<std::size_t>(length)));
     }
 }
 BENCHMARK(log_line_snprintf)->ComputeStatistics("min", fastest);
@@ -166,22 +131,13 @@ int main(int argc, char** argv) {
     };
     const double tick_ratio =
         reporter.fastest_ns["tick"] / reporter.fastest_ns["floor_clock_and_write"];
-    const double progress_speedup =
-        reporter.fastest_ns["progress_line_snprintf"] / reporter.fastest_ns["progress_line_format"];
-    const double log_speedup =
-        reporter.fastest_ns["log_line_snprintf"] / reporter.fastest_ns["log_line_format"];
-    const double format_share =
-        reporter.fastest_ns["progress_line_format"] / reporter.fastest_ns["tick"];
+    const double log_ratio =
+        reporter.fastest_ns["log_line"] / reporter.fastest_ns["log_line_snprintf"];
     std::fprintf(report, "\nratios of the fastest repetitions:\n");
     ratio("tick / floor (clock read + write)", "tick", "floor_clock_and_write", "<= 1.10",
           tick_ratio <= 1.10);
-    ratio("progress line: snprintf / own formatting", "progress_line_snprintf",
-          "progress_line_format", ">= 5", progress_speedup >= 5.0);
-    ratio("log line: snprintf / own formatting", "log_line_snprintf", "log_line_format", ">= 5",
-          log_speedup >= 5.0);
-    // The digits come from std::to_chars; a hand-written loop would only pay where this is large.
-    ratio("progress-line formatting / tick", "progress_line_format", "tick", "<= 0.10",
-          format_share <= 0.10);
+    ratio("log line / floor (clock read + snprintf + write)", "log_line", "log_line_snprintf",
+          "<= 1.00", log_ratio <= 1.0);
     benchmark::Shutdown();
     return 0;
 }

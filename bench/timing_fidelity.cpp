@@ -43,11 +43,11 @@ loop_figures figures(loop_run run) {
 // The floor: nothing but the absolute sleep on the same grid.
 loop_run bare_loop(int passes) {
     loop_run run{};
-    const Host::nanoseconds start = Host::monotonic_now();
+    const Host::nanoseconds start = Lateness::now();
     Host::nanoseconds deadline = start;
     for (int pass = 1; pass <= passes; ++pass) {
         deadline = start + pass * period;
-        Host::sleep_until(deadline);
+        Lateness::sleep_until(deadline);
         run.lateness.push_back(Lateness::last_wake().lateness);
     }
     run.drift = deadline - (start + passes * period);
@@ -76,12 +76,12 @@ loop_run naive_loop(int passes) {
     loop_run run{};
     TervokMain_MODIMPL_Container::context_type context{};
     TervokMain_MODIMPL::initialize_received(context);
-    const Host::nanoseconds start = Host::monotonic_now();
+    const Host::nanoseconds start = Lateness::now();
     const std::timespec one_period{.tv_sec = 0, .tv_nsec = period};
     for (int pass = 1; pass <= passes; ++pass) {
         TervokMain_MODIMPL::tick_received(context);
         ::clock_nanosleep(CLOCK_MONOTONIC, 0, &one_period, nullptr);
-        run.lateness.push_back(Host::monotonic_now() - (start + pass * period));
+        run.lateness.push_back(Lateness::now() - (start + pass * period));
     }
     run.drift = run.lateness.back(); // its schedule is wherever the last pass happened to start
     return run;

@@ -142,13 +142,21 @@ std::size_t stack_in_use() {
 }
 // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
 
+std::size_t page_size() {
+#if defined(__linux__)
+    return static_cast<std::size_t>(::getauxval(AT_PAGESZ));
+#else
+    return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+#endif
+}
+
 // Bytes of stack still to be had below this frame, with a page kept as a margin.
 std::size_t stack_available() {
     rlimit limit{};
     if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
         return SIZE_MAX;
     }
-    const auto page = static_cast<std::size_t>(std::max(::sysconf(_SC_PAGESIZE), 4096L));
+    const std::size_t page = std::max<std::size_t>(page_size(), 4096);
     const std::size_t spent = stack_in_use() + page;
     return limit.rlim_cur > spent ? static_cast<std::size_t>(limit.rlim_cur) - spent : 0;
 }
