@@ -141,6 +141,15 @@ expect_locked() {
     fi
 }
 
+# Real time and locked memory were granted at start-up, and every privilege given back after.
+expect_granted_and_given_back() {
+    read -r policy priority locked cap_eff cap_prm no_new_privs <<< "$granted"
+    [ "$policy" = "SCHED_FIFO|SCHED_RESET_ON_FORK" ] && [ "$priority" = 40 ] \
+        || fail "got $policy at $priority $*, not SCHED_FIFO|SCHED_RESET_ON_FORK at 40"
+    expect_locked
+    expect_privileges_given_back
+}
+
 has_capability() { # NUMBER: whether this shell holds it
     (( (16#$(awk '/^CapEff:/ { print $2 }' /proc/self/status) >> $1) & 1 ))
 }
@@ -240,11 +249,7 @@ real_time_granted)
     needs_root "to grant real-time scheduling and locked memory"
     has_capability 14 || skip "root here lacks CAP_IPC_LOCK, so no memory can be locked"
     run_and_read_grant "${emulator[@]}" "$program"
-    read -r policy priority locked cap_eff cap_prm no_new_privs <<< "$granted"
-    [ "$policy" = "SCHED_FIFO|SCHED_RESET_ON_FORK" ] && [ "$priority" = 40 ] \
-        || fail "got $policy at $priority, not SCHED_FIFO|SCHED_RESET_ON_FORK at 40"
-    expect_locked
-    expect_privileges_given_back
+    expect_granted_and_given_back "as root"
     chrt -p $$ | grep -q SCHED_OTHER || fail "the policy leaked to the caller"
     ;;
 file_capabilities)
@@ -257,11 +262,7 @@ file_capabilities)
     setcap cap_sys_nice,cap_ipc_lock+ep "$work/bin/tervok" 2> /dev/null \
         || skip "this file system takes no file capabilities"
     run_and_read_grant setpriv --reuid=65534 --regid=65534 --clear-groups "$work/bin/tervok"
-    read -r policy priority locked cap_eff cap_prm no_new_privs <<< "$granted"
-    [ "$policy" = "SCHED_FIFO|SCHED_RESET_ON_FORK" ] && [ "$priority" = 40 ] \
-        || fail "got $policy at $priority with file capabilities"
-    expect_locked
-    expect_privileges_given_back
+    expect_granted_and_given_back "with file capabilities"
     ;;
 ambient_capabilities)
     # CAP_SYS_NICE and CAP_IPC_LOCK as ambient capabilities of an unprivileged user, as a
@@ -273,11 +274,7 @@ ambient_capabilities)
     run_and_read_grant setpriv --reuid=65534 --regid=65534 --clear-groups \
         --inh-caps=+sys_nice,+ipc_lock --ambient-caps=+sys_nice,+ipc_lock \
         "${emulator[@]}" "$work/bin/tervok"
-    read -r policy priority locked cap_eff cap_prm no_new_privs <<< "$granted"
-    [ "$policy" = "SCHED_FIFO|SCHED_RESET_ON_FORK" ] && [ "$priority" = 40 ] \
-        || fail "got $policy at $priority with ambient capabilities"
-    expect_locked
-    expect_privileges_given_back
+    expect_granted_and_given_back "with ambient capabilities"
     ;;
 real_time_kept)
     # A real-time policy the caller chose is kept, now not inherited by children.
