@@ -88,6 +88,10 @@ int __real_getrlimit(int resource, rlimit* limit);
 int __real_getrlimit64(int resource, rlimit* limit);
 int __real_prctl(int option, unsigned long a2, unsigned long a3, unsigned long a4,
                  unsigned long a5);
+#if defined(__USE_TIME_BITS64) && __TIMESIZE == 32
+int __real___prctl_time64(int option, unsigned long a2, unsigned long a3, unsigned long a4,
+                          unsigned long a5);
+#endif
 
 } // extern "C"
 
@@ -192,9 +196,21 @@ int __wrap_prctl(int option, ...) {
         }
         return 0;
     default:
+#if defined(__USE_TIME_BITS64) && __TIMESIZE == 32
+        return __real___prctl_time64(option, argument[0], argument[1], argument[2], argument[3]);
+#else
         return __real_prctl(option, argument[0], argument[1], argument[2], argument[3]);
+#endif
     }
 }
+
+// With the 64-bit time interface of a 32-bit target the C library's header renames the call.
+#if defined(__USE_TIME_BITS64) && __TIMESIZE == 32
+int __wrap___prctl_time64(int option, unsigned long a2, unsigned long a3, unsigned long a4,
+                          unsigned long a5) {
+    return __wrap_prctl(option, a2, a3, a4, a5);
+}
+#endif
 
 int __wrap_capset(cap_user_header_t header, cap_user_data_t data) {
     ++kernel.capsets;

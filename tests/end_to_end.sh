@@ -11,6 +11,14 @@ case_name=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 read -r -a emulator <<< "${TERVOK_EMULATOR:-}"
+emulator_name=${emulator[0]:-}
+# Under qemu-user a lock would be the emulator's: once the program gave back CAP_IPC_LOCK, each
+# later mapping of the emulator would count against RLIMIT_MEMLOCK and fail. So root starts the
+# emulator without the capability, and the program runs unlocked there.
+plain_emulator=("${emulator[@]}")
+if [ ${#emulator[@]} -gt 0 ] && [ "$(id -u)" -eq 0 ]; then
+    emulator=(setpriv --bounding-set=-ipc_lock --inh-caps=-ipc_lock "${emulator[@]}")
+fi
 
 skip() {
     echo "skipped ($case_name): $*"
@@ -105,7 +113,7 @@ as_nobody() {
     mkdir -p "$copy" && cp "$program" "$copy/tervok" && chmod 755 "$work" "$copy" "$copy/tervok"
     nobody=(prlimit --rtprio="$rtprio" --memlock=0
             setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all --bounding-set=-all
-            "${emulator[@]}" "$copy/tervok")
+            "${plain_emulator[@]}" "$copy/tervok")
 }
 
 # Starts the command "$@" (which execs the program, so that its process is the program's), reads
@@ -132,8 +140,8 @@ expect_privileges_given_back() {
 # The locked memory, where it can be told: under an emulator it would be the emulator's, and a
 # sanitizer's shadow memory is too large to lock.
 expect_locked() {
-    if [ ${#emulator[@]} -gt 0 ]; then
-        echo "memory lock not checked: under ${emulator[0]} it would lock the emulator's memory"
+    if [ -n "$emulator_name" ]; then
+        echo "memory lock not checked: under $emulator_name the program runs unlocked"
     elif [ -n "${TERVOK_SANITIZED:-}" ]; then
         echo "memory lock not checked: a sanitizer's shadow memory is too large to lock"
     else
@@ -256,7 +264,7 @@ file_capabilities)
     # A copy given the two file capabilities, run by nobody: granted, then given back.
     needs_root "to give a copy file capabilities and run it as nobody"
     command -v setcap > /dev/null || skip "setcap is not installed (apt-get install libcap2-bin)"
-    [ ${#emulator[@]} -eq 0 ] || skip "file capabilities would have to be on the emulator (${emulator[0]})"
+    [ -z "$emulator_name" ] || skip "file capabilities would have to be on the emulator ($emulator_name)"
     [ -z "${TERVOK_SANITIZED:-}" ] || skip "a sanitizer's shadow memory cannot be locked"
     mkdir -p "$work/bin" && cp "$program" "$work/bin/tervok" && chmod 755 "$work" "$work/bin" "$work/bin/tervok"
     setcap cap_sys_nice,cap_ipc_lock+ep "$work/bin/tervok" 2> /dev/null \
@@ -268,12 +276,13 @@ ambient_capabilities)
     # CAP_SYS_NICE and CAP_IPC_LOCK as ambient capabilities of an unprivileged user, as a
     # service manager grants them: granted, then given back.
     needs_root "to grant ambient capabilities to nobody"
+    [ -z "$emulator_name" ] || skip "the capabilities would be the emulator's ($emulator_name)"
     has_capability 14 || skip "root here lacks CAP_IPC_LOCK to hand on"
     [ -z "${TERVOK_SANITIZED:-}" ] || skip "a sanitizer's shadow memory cannot be locked"
     as_nobody 0
     run_and_read_grant setpriv --reuid=65534 --regid=65534 --clear-groups \
         --inh-caps=+sys_nice,+ipc_lock --ambient-caps=+sys_nice,+ipc_lock \
-        "${emulator[@]}" "$work/bin/tervok"
+        "$work/bin/tervok"
     expect_granted_and_given_back "with ambient capabilities"
     ;;
 real_time_kept)
@@ -316,6 +325,7 @@ stack_limits)
     # Under any stack limit the program runs or reports that the loop cannot have its stack;
     # a signal never ends it. As root its memory is locked and its stack touched.
     [ -z "${TERVOK_SANITIZED:-}" ] || skip "a sanitizer's runtime needs far more stack than the program"
+    [ -z "$emulator_name" ] || skip "under $emulator_name the stack limit would be the emulator's"
     for limit in 16384 32768 65536 default; do
         : > "$work/out"
         if [ "$limit" = default ]; then limited=(); else limited=(prlimit --stack="$limit"); fi

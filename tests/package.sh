@@ -20,6 +20,10 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 read -r -a emulator <<< "${TERVOK_EMULATOR:-}"
+# Under qemu-user a lock would be the emulator's (see end_to_end.sh): root starts it unlocked.
+if [ ${#emulator[@]} -gt 0 ] && [ "$(id -u)" -eq 0 ]; then
+    emulator=(setpriv --bounding-set=-ipc_lock --inh-caps=-ipc_lock "${emulator[@]}")
+fi
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 ok() { echo "ok:   $*"; }
