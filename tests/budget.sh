@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Budgets of the real program, counted by a tool, never timed: budget.sh PROGRAM CASE
 #
+# Each run lasts until the program has written the lines it needs, however slow the machine,
+# with a ceiling only to end a hung run.
+#
 #   syscalls  under strace: in steady state (after the first sleep) a tick may make only the
 #             write of its line and the absolute sleep; clock reads go through the vDSO.
-#   valgrind  under memcheck for one second and for two, and to a full device until its fatal
+#   valgrind  under memcheck for 2 lines and for 10, and to a full device until its fatal
 #             report: no memory error and no heap allocation at all, before main included.
-#   instructions  under callgrind for one second and for three: the instructions per tick (the
+#   instructions  under callgrind for 5 lines and for 25: the instructions per tick (the
 #             difference of the two counts over the difference of their ticks) and the
 #             instructions before the first tick stay within their budgets, far above today's
 #             counts (about 370 and 140 000), so only a gross change fails: a C++ runtime library
@@ -54,8 +57,27 @@ if [ "$(id -u)" -eq 0 ]; then
     unlocked=(setpriv --bounding-set=-ipc_lock --inh-caps=-ipc_lock "${unlocked[@]}")
 fi
 
+# run_until LINES OUT COMMAND...: runs COMMAND with its standard output in OUT until OUT holds
+# LINES progress lines, then stops it with SIGTERM and waits for it. COMMAND runs under timeout,
+# which passes the signal to its whole process group, so a traced program stops with its tracer
+# (and valgrind's tools write their counts on SIGTERM).
+run_until() {
+    local lines=$1 out=$2 waited=0
+    shift 2
+    : > "$out"
+    timeout 600 "$@" > "$out" &
+    local pid=$!
+    while [ "$(tr -d -c '\r' < "$out" | wc -c)" -lt "$lines" ] && kill -0 "$pid" 2> /dev/null; do
+        [ "$waited" -lt 2400 ] || { echo "FAIL: no $lines lines after 120 s"; kill "$pid"; exit 1; }
+        sleep 0.05
+        waited=$((waited + 1))
+    done
+    kill "$pid" 2> /dev/null
+    wait "$pid"
+}
+
 syscalls() {
-    timeout -s TERM 1 strace -f -qq -o "$work/trace" "$program" > /dev/null 2> "$work/err"
+    run_until 8 "$work/out" strace -f -qq -o "$work/trace" "$program" 2> "$work/err"
     if ! grep -q clock_nanosleep "$work/trace"; then
         echo "FAIL: no sleep traced (is ptrace allowed here?)"; cat "$work/err"; exit 1
     fi
@@ -96,12 +118,10 @@ expect_no_error_no_allocation() {
 }
 
 valgrind_run() {
-    for seconds in 1 2; do
-        timeout -s TERM "$seconds" "${unlocked[@]}" valgrind --tool=memcheck --error-exitcode=1 \
-            --log-file="$work/valgrind.$seconds" "$program" > "$work/out.$seconds"
-        [ "$(tr -d -c '\r' < "$work/out.$seconds" | wc -c)" -ge 1 ] \
-            || { echo "FAIL: the program did not tick under valgrind"; exit 1; }
-        expect_no_error_no_allocation "$work/valgrind.$seconds" "$seconds s run"
+    for lines in 2 10; do
+        run_until "$lines" "$work/out.$lines" "${unlocked[@]}" valgrind --tool=memcheck \
+            --error-exitcode=1 --log-file="$work/valgrind.$lines" "$program"
+        expect_no_error_no_allocation "$work/valgrind.$lines" "run of $lines lines"
     done
     timeout 20 "${unlocked[@]}" valgrind --tool=memcheck --log-file="$work/valgrind.full" "$program" \
         > /dev/full 2> "$work/err.full"
@@ -111,17 +131,17 @@ valgrind_run() {
 }
 
 instructions() {
-    local seconds ticks total
-    for seconds in 1 3; do
-        timeout -s INT "$seconds" "${unlocked[@]}" valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.$seconds" \
-            "$program" > "$work/out.$seconds" 2> "$work/valgrind.$seconds"
-        ticks[seconds]=$(tr -d -c '\r' < "$work/out.$seconds" | wc -c)
-        total[seconds]=$(awk '/^(summary|totals):/ { print $2; exit }' "$work/callgrind.$seconds")
-        [ -n "${total[seconds]}" ] || { echo "FAIL: no count from callgrind"; cat "$work/valgrind.$seconds"; exit 1; }
+    local lines ticks total
+    for lines in 5 25; do
+        run_until "$lines" "$work/out.$lines" "${unlocked[@]}" valgrind --tool=callgrind \
+            --callgrind-out-file="$work/callgrind.$lines" "$program" 2> "$work/valgrind.$lines"
+        ticks[lines]=$(tr -d -c '\r' < "$work/out.$lines" | wc -c)
+        total[lines]=$(awk '/^(summary|totals):/ { print $2; exit }' "$work/callgrind.$lines")
+        [ -n "${total[lines]}" ] || { echo "FAIL: no count from callgrind"; cat "$work/valgrind.$lines"; exit 1; }
     done
-    [ $((ticks[3] - ticks[1])) -ge 10 ] || { echo "FAIL: too few ticks under callgrind"; exit 1; }
-    local per_tick=$(( (total[3] - total[1]) / (ticks[3] - ticks[1]) ))
-    local start_up=$(( total[1] - ticks[1] * per_tick ))
+    [ $((ticks[25] - ticks[5])) -ge 10 ] || { echo "FAIL: too few ticks under callgrind"; exit 1; }
+    local per_tick=$(( (total[25] - total[5]) / (ticks[25] - ticks[5]) ))
+    local start_up=$(( total[5] - ticks[5] * per_tick ))
     echo "instructions per tick: $per_tick (budget 1000); before the first tick: $start_up (budget 400000)"
     [ "$per_tick" -le 1000 ] || { echo "FAIL: a tick costs $per_tick instructions"; exit 1; }
     [ "$start_up" -le 400000 ] || { echo "FAIL: start-up costs $start_up instructions"; exit 1; }
