@@ -83,8 +83,13 @@ armhf) want='^ARM$' ;;
 esac
 echo "$machine" | grep -E -q "$want" && ok "machine: $machine" || fail "machine $machine for $arch"
 newest=$(readelf --dyn-syms -W "$program" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -V | tail -1)
-[ "$(printf '%s\n%s\n' "$newest" "$libc" | sort -V | tail -1)" = "$libc" ] \
-    && ok "newest C library symbol: $newest (<= $libc)" || fail "needs C library $newest, Depends says $libc"
+if [ -n "${TERVOK_SANITIZED:-}" ]; then
+    echo "info: built with sanitizers ($TERVOK_SANITIZED), whose runtimes need C library $newest: not checked against Depends"
+elif [ "$(printf '%s\n%s\n' "$newest" "$libc" | sort -V | tail -1)" = "$libc" ]; then
+    ok "newest C library symbol: $newest (<= $libc)"
+else
+    fail "needs C library $newest, Depends says $libc"
+fi
 
 # The service unit is installed and nothing enables it: a package has no maintainer scripts.
 dpkg-deb -e "$deb" "$work/control"
