@@ -174,7 +174,8 @@ hardening() {
         echo "info: built with _FORTIFY_SOURCE=2, but no call of the program has a fortified form"; fi
     case "$machine" in
     *X86-64*)
-        check "stack clash probes" code 'orq +\$0x0,(0x[0-9a-f]+)?\(%rsp\)'
+        # A page at a time, each touched (orq by GCC, xorq by Clang; GNU's and LLVM's objdump).
+        check "stack clash probes" code 'x?orq[[:space:]]+\$0(x0)?,[[:space:]]*(0x[0-9a-f]+)?\(%rsp\)'
         check "indirect-branch landing pads (endbr64)" code 'endbr64'
         if grep -q 'IBT' "$work/elf"; then echo "info: the IBT property is set"; else
             echo "info: no IBT property: the C start files lack it, so it is not enforced"; fi

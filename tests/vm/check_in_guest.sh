@@ -3,7 +3,7 @@
 # put in /root, starts the program the way the package's unit does, checks what it got, then
 # removes the package and checks that nothing is left. Every finding goes to the serial console
 # as a line "CHECK ok|FAIL ..."; the last line is "CHECK done". Then the guest powers off.
-exec > /dev/ttyS0 2>&1
+exec > "/dev/$(sed 's/.* //' /sys/class/tty/console/active)" 2>&1
 say() { echo "CHECK $*"; }
 check() { if eval "$2"; then say "ok $1"; else say "FAIL $1"; fi; }
 
