@@ -26,14 +26,14 @@ mkdir -p "$cache"
 rootfs=$cache/rootfs-$arch.tar
 if [ ! -s "$rootfs" ]; then
     echo "making the guest's $arch root file system in $cache"
-    timeout 1200 mmdebstrap --quiet --variant=apt \
+    timeout 1200 mmdebstrap --quiet --variant=apt --format=tar \
         --include=systemd-sysv,"linux-image-cloud-$arch",procps bookworm "$rootfs.part" \
         > "$work/mmdebstrap.log" 2>&1 \
         || { tail -20 "$work/mmdebstrap.log"; echo "mmdebstrap failed (no Debian mirror?): skipped"; exit 77; }
     mv "$rootfs.part" "$rootfs"
 fi
 mkdir "$work/root"
-tar -C "$work/root" -xf "$rootfs"
+tar -C "$work/root" -xf "$rootfs" || { echo "FAIL: $rootfs is no root file system"; exit 1; }
 cp "$deb" "$work/root/root/"
 install -m 755 "$here/check_in_guest.sh" "$work/root/usr/local/sbin/check_in_guest.sh"
 install -m 644 "$here/tervok-check.service" "$work/root/etc/systemd/system/tervok-check.service"
@@ -41,8 +41,8 @@ ln -s /etc/systemd/system/tervok-check.service "$work/root/etc/systemd/system/mu
 # No login prompt on the serial port: its getty would hang up the findings' open terminal.
 ln -s /dev/null "$work/root/etc/systemd/system/serial-getty@$console.service"
 echo tervok-guest > "$work/root/etc/hostname"
-cp "$work"/root/boot/vmlinuz-* "$work/vmlinuz"
-cp "$work"/root/boot/initrd.img-* "$work/initrd"
+cp "$work"/root/boot/vmlinuz-* "$work/vmlinuz" && cp "$work"/root/boot/initrd.img-* "$work/initrd" \
+    || { echo "FAIL: no kernel in the guest's root file system"; exit 1; }
 mke2fs -q -t ext4 -d "$work/root" "$work/disk" 2G || { echo "FAIL: mke2fs"; exit 1; }
 echo "$arch guest ready after $(( $(date +%s) - start )) s; booting"
 
