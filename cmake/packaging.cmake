@@ -8,7 +8,11 @@ set(TERVOK_MAINTAINER "Tervok Developers <tervok-devel@lists.tervok.org>"
 
 # Every time stamp of a package (the changelog's date, the archive members') is the last
 # commit's, or a fixed one outside a git checkout, so that one commit gives one package.
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
+set(TERVOK_SOURCE_DATE_EPOCH "" CACHE STRING
+    "Time stamp of the packages, in seconds since 1970 (empty: the last commit's)")
+if(TERVOK_SOURCE_DATE_EPOCH)
+    set(tervok_source_date_epoch ${TERVOK_SOURCE_DATE_EPOCH})
+elseif(DEFINED ENV{SOURCE_DATE_EPOCH})
     set(tervok_source_date_epoch $ENV{SOURCE_DATE_EPOCH})
 else()
     find_package(Git QUIET)
@@ -22,8 +26,6 @@ else()
         set(tervok_source_date_epoch 1766188800) # 2025-12-20 00:00:00 UTC
     endif()
 endif()
-set(TERVOK_SOURCE_DATE_EPOCH ${tervok_source_date_epoch} CACHE STRING
-    "Time stamp of the packages, in seconds since 1970 (default: the last commit's)")
 
 # The Debian architecture follows the target processor, whatever toolchain file named it.
 if(NOT TERVOK_DEB_ARCH)
@@ -53,7 +55,7 @@ set(tervok_packaged ${CMAKE_CURRENT_BINARY_DIR}/packaged)
 find_program(TERVOK_GZIP gzip REQUIRED)
 
 # The changelog, made from the project's version; the version is native, so it is changelog.gz.
-set(ENV{SOURCE_DATE_EPOCH} ${TERVOK_SOURCE_DATE_EPOCH}) # string(TIMESTAMP) reads it
+set(ENV{SOURCE_DATE_EPOCH} ${tervok_source_date_epoch}) # string(TIMESTAMP) reads it
 string(TIMESTAMP tervok_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
 file(WRITE ${tervok_packaged}/changelog
     "tervok (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
@@ -61,21 +63,15 @@ file(WRITE ${tervok_packaged}/changelog
     " -- ${TERVOK_MAINTAINER}  ${tervok_changelog_date}\n")
 
 set(tervok_compressed)
-foreach(document tervok.1:tervok.1.gz README.md:README.md.gz changelog:changelog.gz)
-    string(REPLACE ":" ";" pair ${document})
-    list(GET pair 0 source)
-    list(GET pair 1 target)
-    if(source STREQUAL "changelog")
-        set(source_path ${tervok_packaged}/changelog)
-    else()
-        set(source_path ${PROJECT_SOURCE_DIR}/${source})
-    endif()
+foreach(source ${PROJECT_SOURCE_DIR}/tervok.1 ${PROJECT_SOURCE_DIR}/README.md
+               ${tervok_packaged}/changelog)
+    get_filename_component(name ${source} NAME)
     add_custom_command(
-        OUTPUT ${tervok_packaged}/${target}
-        COMMAND ${TERVOK_GZIP} -9 -n -c ${source_path} > ${tervok_packaged}/${target}
-        DEPENDS ${source_path}
-        COMMENT "Compressing ${source}")
-    list(APPEND tervok_compressed ${tervok_packaged}/${target})
+        OUTPUT ${tervok_packaged}/${name}.gz
+        COMMAND ${TERVOK_GZIP} -9 -n -c ${source} > ${tervok_packaged}/${name}.gz
+        DEPENDS ${source}
+        COMMENT "Compressing ${name}")
+    list(APPEND tervok_compressed ${tervok_packaged}/${name}.gz)
 endforeach()
 add_custom_target(tervok_documents ALL DEPENDS ${tervok_compressed})
 
@@ -114,6 +110,6 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= ${TERVOK_LIBC_VERSION})")
 set(CPACK_PROJECT_CONFIG_FILE ${tervok_packaged}/CPackProjectConfig.cmake)
 file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
     "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n"
-    "    set(ENV{SOURCE_DATE_EPOCH} ${TERVOK_SOURCE_DATE_EPOCH})\n"
+    "    set(ENV{SOURCE_DATE_EPOCH} ${tervok_source_date_epoch})\n"
     "endif()\n")
 include(CPack)

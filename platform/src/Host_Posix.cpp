@@ -174,9 +174,11 @@ std::size_t stack_available() {
 // capability the bounding set keeps could come back through an exec.
 void give_back_privileges() {
 #if defined(__linux__)
+    // Refused once (no CAP_SETPCAP), refused for every capability; EINVAL is past the last one
+    // this kernel knows.
     for (unsigned long capability = 0; capability < 64; ++capability) {
-        if (::prctl(PR_CAPBSET_DROP, capability, 0UL, 0UL, 0UL) != 0 && errno == EINVAL) {
-            break; // past the last capability this kernel knows
+        if (::prctl(PR_CAPBSET_DROP, capability, 0UL, 0UL, 0UL) != 0) {
+            break;
         }
     }
     ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0UL, 0UL, 0UL);

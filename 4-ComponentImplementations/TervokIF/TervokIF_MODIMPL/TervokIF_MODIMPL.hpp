@@ -14,7 +14,6 @@
 namespace TervokIF_MODIMPL {
 
 /// Last good value of every quantity, for the whole run; only a successful read changes one.
-/// The module's one store of it is its own.
 struct lastgood_type {
     Location::location acposn;
     ECOA::signed_32_type acalt;
