@@ -22,12 +22,16 @@ test:
 	@echo "The bench preset builds the benchmarks and has no tests: make bench runs them." >&2
 	@false
 else
+# Each skipped test is listed with its reason after the summary, whatever the outcome.
 test: build
-	ctest --preset $(PRESET)
+	bash tests/ctest.sh $(PRESET) $(BUILD_DIR)
 endif
 
-# A Debian package of the preset's build, in build/<preset>: tervok_<version>_<arch>.deb
-package: build
+# A Debian package of the preset's build, in build/<preset>: tervok_<version>_<arch>.deb. The
+# tests are not built for it, so it needs neither GoogleTest nor qemu-user.
+package:
+	cmake --preset $(PRESET) -DBUILD_TESTING=OFF
+	cmake --build --preset $(PRESET) --target tervok tervok_documents
 	cd $(BUILD_DIR) && cpack -G DEB
 
 # The package on a booted Debian 12 guest under qemu-system-x86_64, with a real systemd; the

@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
-# The Debian package of a build: package.sh BUILD_DIR ARCH LIBC_VERSION [lint]
+# The Debian package of a build: package.sh SOURCE_DIR BUILD_DIR ARCH LIBC_VERSION [lint]
 # Makes the package with CPack into a scratch folder, checks its fields and its files with
 # dpkg-deb, checks that its dependency covers what the program takes from the C library, and
 # runs the packaged program from a copy extracted with dpkg-deb -x (under TERVOK_EMULATOR when
 # it is set). With lint, it checks the package with lintian instead: no error and no warning.
 # Nothing is installed into the system.
 set -u
-build=$1
-arch=$2
-libc=$3
-mode=${4:-check}
+source=$1
+build=$2
+arch=$3
+libc=$4
+mode=${5:-check}
 if [ "$mode" = lint ] && ! command -v lintian > /dev/null; then
     echo "lintian is not installed (apt-get install lintian): skipped"
     exit 77
 fi
-for tool in cpack dpkg-deb readelf gzip; do
+for tool in cpack dpkg-deb readelf gzip ar; do
     command -v "$tool" > /dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
 work=$(mktemp -d)
@@ -50,14 +51,24 @@ version=$(dpkg-deb -f "$deb" Version)
 [ "$(dpkg-deb -f "$deb" Package)" = tervok ] && ok "Package: tervok" || fail "Package field"
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] && ok "Architecture: $arch" || fail "Architecture $(dpkg-deb -f "$deb" Architecture)"
 depends=$(dpkg-deb -f "$deb" Depends)
-[ "$depends" = "libc6 (>= $libc)" ] && ok "Depends: $depends" || fail "Depends: $depends"
+[ "$depends" = "libc6 (>= $libc), init-system-helpers (>= 1.54~)" ] && ok "Depends: $depends" || fail "Depends: $depends"
 for field in Version Maintainer Description Section Priority; do
     [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "no $field field"
 done
 
-# Files: exactly these, besides their folders.
-dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $6 }' | sort > "$work/files"
+# Files and folders: exactly these, with these modes, whatever the umask of the build.
+dpkg-deb -c "$deb" | awk '{ print $1, $6 }' | sort > "$work/files"
 cat > "$work/expected" <<'LIST'
+drwxr-xr-x ./usr/
+drwxr-xr-x ./usr/bin/
+drwxr-xr-x ./usr/lib/
+drwxr-xr-x ./usr/lib/systemd/
+drwxr-xr-x ./usr/lib/systemd/system/
+drwxr-xr-x ./usr/share/
+drwxr-xr-x ./usr/share/doc/
+drwxr-xr-x ./usr/share/doc/tervok/
+drwxr-xr-x ./usr/share/man/
+drwxr-xr-x ./usr/share/man/man1/
 -rw-r--r-- ./usr/lib/systemd/system/tervok.service
 -rw-r--r-- ./usr/share/doc/tervok/README.md.gz
 -rw-r--r-- ./usr/share/doc/tervok/changelog.gz
@@ -66,7 +77,7 @@ cat > "$work/expected" <<'LIST'
 -rwxr-xr-x ./usr/bin/tervok
 LIST
 sort -o "$work/expected" "$work/expected"
-diff "$work/expected" "$work/files" > "$work/diff" && ok "the six files, with their modes" \
+diff "$work/expected" "$work/files" > "$work/diff" && ok "the six files and their folders, with their modes" \
     || { fail "files differ from the expected:"; cat "$work/diff"; }
 
 dpkg-deb -x "$deb" "$work/root"
@@ -91,10 +102,20 @@ else
     fail "needs C library $newest, Depends says $libc"
 fi
 
-# The service unit is installed and nothing enables it: a package has no maintainer scripts.
+# The maintainer scripts are the project's, executable, and checked by the shell; the outer
+# archive's members have fixed modes.
 dpkg-deb -e "$deb" "$work/control"
-[ -z "$(find "$work/control" -name 'post*' -o -name 'pre*')" ] && ok "no maintainer scripts: the unit is not enabled" \
-    || fail "maintainer scripts: $(ls "$work/control")"
+for script in postinst prerm postrm; do
+    if cmp -s "$source/cmake/$script" "$work/control/$script" && [ -x "$work/control/$script" ] \
+        && sh -n "$work/control/$script"; then
+        ok "maintainer script $script"
+    else
+        fail "maintainer script $script is missing, differs from cmake/$script or is not executable"
+    fi
+done
+[ -z "$(find "$work/control" -name preinst)" ] && ok "no preinst" || fail "a preinst"
+members=$(ar tv "$deb" 2> /dev/null | awk '{ print $1 }' | sort -u)
+[ "$members" = rw-r--r-- ] && ok "archive members rw-r--r--" || fail "archive member modes: $members"
 if readelf -S -W "$work/root/usr/bin/tervok" | grep -q ' \.comment '; then fail "a .comment section"; else ok "no .comment section"; fi
 
 # The manual page is well formed.

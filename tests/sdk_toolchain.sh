@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
     && cmake --build "$work/build" -j 4 && cd "$work/build" && cpack -G DEB) > "$work/log" 2>&1 \
     || { tail -30 "$work/log"; echo "FAIL: the build with $toolchain"; exit 1; }
 deb=$(ls "$work"/build/*.deb)
-[ "$(basename "$deb")" = tervok_1.0.0_arm64.deb ] || { echo "FAIL: made $(basename "$deb")"; exit 1; }
+[[ $(basename "$deb") =~ ^tervok_[0-9][^_]*_arm64\.deb$ ]] || { echo "FAIL: made $(basename "$deb")"; exit 1; }
 dpkg-deb -x "$deb" "$work/root"
 readelf -h "$work/root/usr/bin/tervok" | grep -q 'Machine: *AArch64' || { echo "FAIL: not an AArch64 program"; exit 1; }
 echo "ok: $(basename "$deb") holds an AArch64 program"
