@@ -90,9 +90,8 @@ std::span<const sleep_record> sleeps() {
 namespace Host {
 
 void start_process() {}
-real_time_grant enter_real_time() {
-    return {.error = 0, .memory_locked = false, .stack_touched = 0};
-}
+real_time_grant enter_real_time() { return {.error = 0, .left = {}}; }
+void confine_system_calls(forbidden_call_report /*report*/) {}
 
 int monotonic_now(nanoseconds& now) {
     now = state.now;

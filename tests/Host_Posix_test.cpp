@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/auxv.h>
@@ -68,9 +70,19 @@ struct scheduling_fake {
     int mlock_result = 0;
     std::vector<std::pair<int, int>> requests; ///< policy and priority asked for
     std::vector<int> mlock_flags;
-    std::vector<std::pair<int, unsigned long>> prctls; ///< option and first argument
+    std::vector<std::pair<int, unsigned long>> prctls; ///< option and first argument, as set
+    // The privileges the process holds, as the calls that read them report them.
+    std::uint32_t capabilities = 0xFFFFFFFFU; ///< every word of every set: all or none
+    int capget_error = 0;
+    int capset_error = 0;
+    bool ambient = false;
+    bool ambient_clear_refused = false;
+    bool no_new_privs = false;
+    bool no_new_privs_refused = false;
     int capsets = 0;
     bool capset_cleared_all = false;
+    int seccomp_error = 0;
+    const sock_fprog* seccomp_program = nullptr;
 };
 scheduling_fake kernel; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
@@ -184,14 +196,45 @@ int __wrap_prctl(int option, ...) {
     va_end(arguments);
     switch (option) {
     case PR_SET_TIMERSLACK:
-    case PR_CAP_AMBIENT:
-    case PR_SET_NO_NEW_PRIVS:
         kernel.prctls.emplace_back(option, argument[0]);
         return 0;
+    case PR_CAP_AMBIENT:
+        if (argument[0] == PR_CAP_AMBIENT_IS_SET) {
+            if (argument[1] > 40) {
+                errno = EINVAL;
+                return -1;
+            }
+            return kernel.ambient ? 1 : 0;
+        }
+        kernel.prctls.emplace_back(option, argument[0]);
+        if (kernel.ambient_clear_refused) {
+            errno = EPERM;
+            return -1;
+        }
+        kernel.ambient = false;
+        return 0;
+    case PR_SET_NO_NEW_PRIVS:
+        kernel.prctls.emplace_back(option, argument[0]);
+        if (kernel.no_new_privs_refused) {
+            errno = EPERM;
+            return -1;
+        }
+        kernel.no_new_privs = true;
+        return 0;
+    case PR_GET_NO_NEW_PRIVS:
+        return kernel.no_new_privs ? 1 : 0;
     case PR_CAPBSET_DROP:
         kernel.prctls.emplace_back(option, argument[0]);
         if (argument[0] > 40) {
             errno = EINVAL;
+            return -1;
+        }
+        return 0;
+    case PR_SET_SECCOMP:
+        kernel.prctls.emplace_back(option, argument[0]);
+        kernel.seccomp_program = reinterpret_cast<const sock_fprog*>(argument[1]);
+        if (kernel.seccomp_error != 0) {
+            errno = kernel.seccomp_error;
             return -1;
         }
         return 0;
@@ -212,6 +255,17 @@ int __wrap___prctl_time64(int option, unsigned long a2, unsigned long a3, unsign
 }
 #endif
 
+int __wrap_capget(cap_user_header_t header, cap_user_data_t data) {
+    if (kernel.capget_error != 0 || header->version != _LINUX_CAPABILITY_VERSION_3) {
+        errno = kernel.capget_error != 0 ? kernel.capget_error : EINVAL;
+        return -1;
+    }
+    for (int word = 0; word < _LINUX_CAPABILITY_U32S_3; ++word) {
+        data[word] = {kernel.capabilities, kernel.capabilities, kernel.capabilities};
+    }
+    return 0;
+}
+
 int __wrap_capset(cap_user_header_t header, cap_user_data_t data) {
     ++kernel.capsets;
     kernel.capset_cleared_all = header->version == _LINUX_CAPABILITY_VERSION_3;
@@ -220,6 +274,11 @@ int __wrap_capset(cap_user_header_t header, cap_user_data_t data) {
         kernel.capset_cleared_all = kernel.capset_cleared_all && set.effective == 0 &&
                                     set.permitted == 0 && set.inheritable == 0;
     }
+    if (kernel.capset_error != 0) {
+        errno = kernel.capset_error;
+        return -1;
+    }
+    kernel.capabilities = 0;
     return 0;
 }
 
@@ -419,6 +478,7 @@ struct real_time_case {
     int started_under;
     int priority; ///< of a real-time start
     int nice;
+    int stale_errno; ///< what errno holds when start-up begins
     int ceiling;
     rlim_t rtprio_limit;
     int mlock_result;
@@ -433,6 +493,11 @@ class HostPosixRealTime : public HostPosix, public ::testing::WithParamInterface
 constexpr int fifo = SCHED_FIFO | SCHED_RESET_ON_FORK;
 constexpr int round_robin = SCHED_RR | SCHED_RESET_ON_FORK;
 
+bool nothing_left(const Host::privileges_left& left) {
+    return !left.unreadable && !left.permitted && !left.effective && !left.ambient &&
+           !left.gainable;
+}
+
 TEST_P(HostPosixRealTime, TakesWhatItMayHaveKeepsTheCallersChoiceAndGivesEverythingBack) {
     const real_time_case& row = GetParam();
     kernel.policy = row.started_under;
@@ -441,19 +506,19 @@ TEST_P(HostPosixRealTime, TakesWhatItMayHaveKeepsTheCallersChoiceAndGivesEveryth
     kernel.ceiling = row.ceiling;
     kernel.rtprio_limit = row.rtprio_limit;
     kernel.mlock_result = row.mlock_result;
+    kernel.ambient = true;
 
+    errno = row.stale_errno;
     const Host::real_time_grant grant = Host::enter_real_time();
 
     EXPECT_EQ(grant.error, 0);
     EXPECT_EQ(kernel.requests, row.expected_requests);
     EXPECT_EQ(kernel.policy, row.expected_policy);
     EXPECT_EQ(kernel.mlock_flags, (std::vector<int>{MCL_CURRENT | MCL_FUTURE}));
-    // The stack is touched only once it is locked: unlocked, it would only add resident pages.
-    EXPECT_EQ(grant.memory_locked, row.mlock_result == 0);
-    EXPECT_EQ(grant.stack_touched, row.mlock_result == 0 ? 32768U : 0U);
 
     // Then every privilege goes: the bounding set to the last capability the kernel knows, the
-    // ambient set, the three sets of the process, and no new ones through an exec.
+    // ambient set, the three sets of the process, and no new ones through an exec; and the
+    // kernel, asked again, says nothing is left.
     std::vector<std::pair<int, unsigned long>> given_back;
     for (unsigned long capability = 0; capability <= 41; ++capability) {
         given_back.emplace_back(PR_CAPBSET_DROP, capability);
@@ -463,35 +528,98 @@ TEST_P(HostPosixRealTime, TakesWhatItMayHaveKeepsTheCallersChoiceAndGivesEveryth
     EXPECT_EQ(kernel.prctls, given_back);
     EXPECT_EQ(kernel.capsets, 1);
     EXPECT_TRUE(kernel.capset_cleared_all);
+    EXPECT_TRUE(nothing_left(grant.left));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Grants, HostPosixRealTime,
     ::testing::Values(
-        real_time_case{"Privileged", SCHED_OTHER, 0, 0, 99, 0, 0, {{fifo, 40}}, fifo},
-        real_time_case{"NegativeNiceStillAsks", SCHED_OTHER, 0, -5, 99, 0, 0, {{fifo, 40}}, fifo},
-        real_time_case{"NothingGranted", SCHED_OTHER, 0, 0, 0, 0, -1, {{fifo, 40}}, SCHED_OTHER},
+        real_time_case{"Privileged", SCHED_OTHER, 0, 0, 0, 99, 0, 0, {{fifo, 40}}, fifo},
         real_time_case{
-            "LimitBelowThePriority", SCHED_OTHER, 0, 0, 20, 20, -1, {{fifo, 40}, {fifo, 20}}, fifo},
-        real_time_case{"LimitOfOne", SCHED_OTHER, 0, 0, 1, 1, -1, {{fifo, 40}, {fifo, 1}}, fifo},
-        real_time_case{"LimitAboveThePriority", SCHED_OTHER, 0, 0, 60, 60, 0, {{fifo, 40}}, fifo},
+            "NegativeNiceStillAsks", SCHED_OTHER, 0, -5, 0, 99, 0, 0, {{fifo, 40}}, fifo},
+        real_time_case{
+            "NiceOfMinusOneStillAsks", SCHED_OTHER, 0, -1, EPERM, 99, 0, 0, {{fifo, 40}}, fifo},
+        real_time_case{
+            "NothingGranted", SCHED_OTHER, 0, 0, 0, 0, 0, -1, {{fifo, 40}}, SCHED_OTHER},
+        real_time_case{"LimitBelowThePriority",
+                       SCHED_OTHER,
+                       0,
+                       0,
+                       0,
+                       20,
+                       20,
+                       -1,
+                       {{fifo, 40}, {fifo, 20}},
+                       fifo},
+        real_time_case{
+            "LimitOfOne", SCHED_OTHER, 0, 0, 0, 1, 1, -1, {{fifo, 40}, {fifo, 1}}, fifo},
+        real_time_case{
+            "LimitAboveThePriority", SCHED_OTHER, 0, 0, 0, 60, 60, 0, {{fifo, 40}}, fifo},
         real_time_case{"RoundRobinKeptNotInherited",
                        SCHED_RR,
                        10,
+                       0,
                        0,
                        99,
                        0,
                        0,
                        {{round_robin, 10}},
                        round_robin},
-        real_time_case{"FifoKeptNotInherited", SCHED_FIFO, 90, 0, 99, 0, 0, {{fifo, 90}}, fifo},
-        real_time_case{"FifoResetOnForkKept", fifo, 40, 0, 99, 0, 0, {{fifo, 40}}, fifo},
-        real_time_case{"BatchKept", SCHED_BATCH, 0, 0, 99, 0, 0, {}, SCHED_BATCH},
-        real_time_case{"IdleKept", SCHED_IDLE, 0, 0, 99, 0, 0, {}, SCHED_IDLE},
-        real_time_case{"DeadlineKept", SCHED_DEADLINE, 0, 0, 99, 0, 0, {}, SCHED_DEADLINE},
-        real_time_case{"PositiveNiceKept", SCHED_OTHER, 0, 19, 99, 0, 0, {}, SCHED_OTHER},
-        real_time_case{"NiceOfOneKept", SCHED_OTHER, 0, 1, 99, 0, -1, {}, SCHED_OTHER}),
+        real_time_case{"FifoKeptNotInherited", SCHED_FIFO, 90, 0, 0, 99, 0, 0, {{fifo, 90}}, fifo},
+        // As the service starts it: nothing to change, so no call that needs a privilege.
+        real_time_case{"FifoResetOnForkKeptUntouched", fifo, 40, 0, 0, 99, 0, 0, {}, fifo},
+        real_time_case{"BatchKept", SCHED_BATCH, 0, 0, 0, 99, 0, 0, {}, SCHED_BATCH},
+        real_time_case{"IdleKept", SCHED_IDLE, 0, 0, 0, 99, 0, 0, {}, SCHED_IDLE},
+        real_time_case{"DeadlineKept", SCHED_DEADLINE, 0, 0, 0, 99, 0, 0, {}, SCHED_DEADLINE},
+        real_time_case{"PositiveNiceKept", SCHED_OTHER, 0, 19, 0, 99, 0, 0, {}, SCHED_OTHER},
+        // errno is stale from before start-up: only the call's own errno tells a failure.
+        real_time_case{
+            "PositiveNiceKeptWithStaleErrno", SCHED_OTHER, 0, 19, EPERM, 99, 0, 0, {}, SCHED_OTHER},
+        real_time_case{"NiceOfOneKept", SCHED_OTHER, 0, 1, 0, 99, 0, -1, {}, SCHED_OTHER}),
     [](const ::testing::TestParamInfo<real_time_case>& row) { return row.param.name; });
+
+// What the kernel refuses of the give-back, and what start-up then reports as left.
+TEST_F(HostPosix, DropIsReadBackAndWhatIsLeftIsReported) {
+    struct drop_case {
+        const char* name;
+        void (*refuse)();
+        int expected_capsets;
+        Host::privileges_left expected;
+    };
+    const auto none = Host::privileges_left{false, false, false, false, false};
+    for (const drop_case& row : {
+             drop_case{"NothingRefused", [] {}, 1, none},
+             drop_case{"NothingHeldSoNothingSet", [] { kernel.capabilities = 0; }, 0, none},
+             drop_case{"CapsetRefused",
+                       [] { kernel.capset_error = EPERM; },
+                       1,
+                       {false, true, true, false, false}},
+             drop_case{"AmbientClearRefused",
+                       [] { kernel.ambient_clear_refused = true; },
+                       1,
+                       {false, false, false, true, false}},
+             drop_case{"NoNewPrivsRefused",
+                       [] { kernel.no_new_privs_refused = true; },
+                       1,
+                       {false, false, false, false, true}},
+             drop_case{"SetsUnreadable",
+                       [] { kernel.capget_error = EPERM; },
+                       1,
+                       {true, false, false, false, false}},
+         }) {
+        SCOPED_TRACE(row.name);
+        kernel = scheduling_fake{};
+        kernel.ambient = true;
+        row.refuse();
+        const Host::privileges_left left = Host::enter_real_time().left;
+        EXPECT_EQ(kernel.capsets, row.expected_capsets);
+        EXPECT_EQ(left.unreadable, row.expected.unreadable);
+        EXPECT_EQ(left.permitted, row.expected.permitted);
+        EXPECT_EQ(left.effective, row.expected.effective);
+        EXPECT_EQ(left.ambient, row.expected.ambient);
+        EXPECT_EQ(left.gainable, row.expected.gainable);
+    }
+}
 
 // Bytes from the top of the stack down to the caller, as the host counts them.
 std::size_t stack_in_use_here() {
@@ -501,22 +629,19 @@ std::size_t stack_in_use_here() {
            reinterpret_cast<std::uintptr_t>(&here);
 }
 
-TEST_F(HostPosix, StackPrefaultStaysWithinTheStackLimitOrRefusesBeforeTakingAnything) {
+TEST_F(HostPosix, StackLimitTooSmallIsRefusedBeforeAnythingIsTaken) {
     const std::size_t in_use = stack_in_use_here();
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     struct stack_case {
         rlim_t limit;
         int expected_error;
-        std::size_t least_touched;
-        std::size_t most_touched;
     };
     for (const stack_case& row : {
-             stack_case{RLIM_INFINITY, 0, 32768, 32768},
-             stack_case{8U << 20U, 0, 32768, 32768},
-             // Room for 24 kB below the caller: the prefault takes what there is, no more.
-             stack_case{in_use + page + 24576, 0, 20000, 28000},
-             stack_case{in_use + page + 8192, ENOMEM, 0, 0},
-             stack_case{16384, ENOMEM, 0, 0},
+             stack_case{RLIM_INFINITY, 0},
+             stack_case{8U << 20U, 0},
+             stack_case{in_use + page + Host::loop_stack_need + 1024, 0},
+             stack_case{in_use + page + Host::loop_stack_need - 1024, ENOMEM},
+             stack_case{16384, ENOMEM},
          }) {
         SCOPED_TRACE(row.limit);
         kernel = scheduling_fake{};
@@ -524,12 +649,33 @@ TEST_F(HostPosix, StackPrefaultStaysWithinTheStackLimitOrRefusesBeforeTakingAnyt
         kernel.stack_limit = row.limit;
         const Host::real_time_grant grant = Host::enter_real_time();
         EXPECT_EQ(grant.error, row.expected_error);
-        EXPECT_GE(grant.stack_touched, row.least_touched);
-        EXPECT_LE(grant.stack_touched, row.most_touched);
         if (row.expected_error != 0) {
             EXPECT_TRUE(kernel.requests.empty()) << "nothing is taken before the refusal";
             EXPECT_TRUE(kernel.mlock_flags.empty());
+            EXPECT_TRUE(kernel.prctls.empty());
         }
+    }
+}
+
+void no_report(long /*call*/) {}
+
+// The filter goes in last, with a handler that reports the refused call; a kernel that refuses
+// the filter leaves the process as it was, with nothing said.
+TEST_F(HostPosix, LoopIsConfinedToItsCallsOrGoesOnWhereTheFilterIsRefused) {
+    for (const int refusal : {0, EINVAL}) {
+        SCOPED_TRACE(refusal);
+        kernel = scheduling_fake{};
+        kernel.seccomp_error = refusal;
+        Host::confine_system_calls(no_report);
+        EXPECT_EQ(kernel.prctls, (std::vector<std::pair<int, unsigned long>>{
+                                     {PR_SET_SECCOMP, SECCOMP_MODE_FILTER}}));
+        ASSERT_NE(kernel.seccomp_program, nullptr);
+        struct sigaction trap {};
+        ASSERT_EQ(::sigaction(SIGSYS, nullptr, &trap), 0);
+        EXPECT_NE(trap.sa_flags & SA_SIGINFO, 0);
+        sigset_t blocked{};
+        ASSERT_EQ(::sigprocmask(SIG_BLOCK, nullptr, &blocked), 0);
+        EXPECT_EQ(sigismember(&blocked, SIGSYS), 0);
     }
 }
 

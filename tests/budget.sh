@@ -165,6 +165,20 @@ hardening() {
     local failed=0 machine
     machine=$(sed -n 's/^ *Machine: *//p' "$work/elf")
     check() { if grep -E -q "$3" "$work/$2"; then echo "ok:   $1"; else echo "FAIL: $1"; failed=1; fi; }
+    # Probes go only into frames of a page or more: without such a frame there is none to find.
+    # $1 matches a probe, $2 captures a frame's size in hexadecimal, $3 matches a frame of 4 KiB
+    # steps (arm64's "lsl #12").
+    check_probes() {
+        local largest
+        largest=$(sed -n -E "s/.*$2.*/\1/p" "$work/code" | while read -r hex; do echo $((16#$hex)); done | sort -n | tail -1)
+        if grep -E -q "$1" "$work/code"; then
+            echo "ok:   stack clash probes"
+        elif [ "${largest:-0}" -lt 4096 ] && ! grep -E -q "$3" "$work/code"; then
+            echo "ok:   stack clash protection: no frame reaches a page (the largest takes ${largest:-0} bytes), so none needs a probe"
+        else
+            echo "FAIL: a frame of ${largest:-0} bytes or more and no stack clash probe"; failed=1
+        fi
+    }
     check "position-independent executable" elf 'Type: +DYN|FLAGS_1.*PIE'
     check "relocations bound at start (BIND_NOW)" elf '\(FLAGS\).*BIND_NOW|FLAGS_1.*NOW'
     check "read-only relocations (GNU_RELRO)" elf '^ +GNU_RELRO '
@@ -175,13 +189,15 @@ hardening() {
     case "$machine" in
     *X86-64*)
         # A page at a time, each touched (orq by GCC, xorq by Clang; GNU's and LLVM's objdump).
-        check "stack clash probes" code 'x?orq[[:space:]]+\$0(x0)?,[[:space:]]*(0x[0-9a-f]+)?\(%rsp\)'
+        check_probes 'x?orq[[:space:]]+\$0(x0)?,[[:space:]]*(0x[0-9a-f]+)?\(%rsp\)' \
+            'sub[[:space:]]+\$0x([0-9a-f]+),%rsp' 'no such frame'
         check "indirect-branch landing pads (endbr64)" code 'endbr64'
         if grep -q 'IBT' "$work/elf"; then echo "info: the IBT property is set"; else
             echo "info: no IBT property: the C start files lack it, so it is not enforced"; fi
         ;;
     *AArch64*)
-        check "stack clash probes" code 'str[[:space:]]+xzr, \[sp'
+        check_probes 'str[[:space:]]+xzr, \[sp' 'sub[[:space:]]+sp, sp, #0x([0-9a-f]+)$' \
+            'sub[[:space:]]+sp, sp, #0x[0-9a-f]+, lsl #12'
         # paciasp is itself a landing pad, so a function that signs its return needs no bti.
         check "indirect-branch landing pads (bti or paciasp)" code 'bti|paciasp'
         check "signed return addresses (paciasp)" code 'paciasp'

@@ -33,6 +33,7 @@ fail() {
 
 line_pattern='^ [0-9]+: [0-9]+ computed\.\.\.   $'
 ceiling=120 # seconds: only a hung run takes this long
+[ "$case_name" != smoke ] || ceiling=30 # the first line, even under an emulator
 
 lines_in() { tr -d -c '\r' < "$1" | wc -c; }
 
@@ -171,6 +172,14 @@ expect_fatal_device_error() {
 }
 
 case "$case_name" in
+smoke)
+    "${emulator[@]}" "$program" > "$work/out" 2> "$work/err" &
+    pid=$!
+    wait_for_lines "$work/out" 1
+    kill "$pid"
+    wait "$pid" 2> /dev/null
+    check_progress_lines "$work/out" > /dev/null || exit 1
+    ;;
 pipe)
     reader=cat
     run_through_pipe 5 "${emulator[@]}" "$program"
@@ -348,6 +357,65 @@ stack_limits)
         fi
     done
     [ "$status" -eq 143 ] || fail "the default stack limit does not run"
+    ;;
+capset_refused)
+    # Root's capabilities, with capset refused as a filter or a security module may refuse it:
+    # the drop fails, so start-up ends before the first line, naming what was kept.
+    needs_root "to start the program with root's capabilities"
+    [ -z "$emulator_name" ] || skip "the capabilities would be the emulator's ($emulator_name)"
+    "$TERVOK_WITHOUT_CAPSET" "$program" > "$work/out" 2> "$work/err"
+    status=$?
+    [ "$status" -ne 77 ] || skip "this kernel refuses the launcher's filter: $(cat "$work/err")"
+    [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+    [ ! -s "$work/out" ] || fail "wrote to standard output before the report"
+    grep -q -E '^tervok: fatal privilege error: start-up could not give back every privilege: permitted capabilities kept; effective capabilities kept \(at .*\)$' "$work/err" \
+        || fail "report does not name what was kept"
+    ;;
+forbidden_call)
+    # Three lines in, the program makes a call the loop never makes: it is refused and reported.
+    [ -z "$emulator_name" ] || skip "$emulator_name refuses the program's call filter (EINVAL): the program runs unconfined there"
+    [ -z "${TERVOK_SANITIZED:-}" ] || skip "a sanitizer's runtime must be the first library loaded, before the preloaded one"
+    LD_PRELOAD=$TERVOK_FORBIDDEN_CALL timeout "$ceiling" "$program" > "$work/out" 2> "$work/err"
+    status=$?
+    [ "$status" -eq 1 ] || fail "exit status $status, expected 1 (124: the call was made, unreported)"
+    [ "$(lines_in "$work/out")" -eq 3 ] || fail "$(lines_in "$work/out") lines before the report, not 3"
+    [ "$(wc -l < "$work/err")" -eq 1 ] || fail "report is not one line"
+    grep -q -E '^tervok: fatal system call error: system call [0-9]+ is not one the loop makes; it was refused \(at .*\)$' "$work/err" \
+        || fail "report does not name the call"
+    cat "$work/err"
+    ;;
+full_nonblocking_output)
+    # A non-blocking standard output that fills up: the program waits for room (poll), which its
+    # own call filter allows, and goes on when the reader reads again, losing nothing.
+    command -v perl > /dev/null || skip "perl is not installed"
+    [ -z "$emulator_name" ] || skip "the wait is the emulator's ($emulator_name)"
+    # The pipe is held open here, and read only once the program waits for room.
+    mkfifo "$work/pipe"
+    exec 3<> "$work/pipe"
+    # 1031 is F_SETPIPE_SZ: a pipe of one page fills after about a hundred lines.
+    perl -e 'use Fcntl; fcntl(STDOUT, 1031, 4096); fcntl(STDOUT, F_SETFL, fcntl(STDOUT, F_GETFL, 0) | O_NONBLOCK) or die; exec @ARGV' \
+        "$program" > "$work/pipe" 2> "$work/err" 3>&- &
+    pid=$!
+    waited=0
+    until grep -q -E '^(7|271) ' "/proc/$pid/syscall" 2> /dev/null; do # poll, ppoll
+        kill -0 "$pid" 2> /dev/null || fail "ended before its output was full: $(cat "$work/err")"
+        [ "$waited" -lt $((ceiling * 20)) ] || fail "not waiting in poll after $ceiling s"
+        sleep 0.05
+        waited=$((waited + 1))
+    done
+    cat < "$work/pipe" > "$work/out" 3>&- &
+    reader=$!
+    exec 3>&-
+    full=$(lines_in "$work/out")
+    wait_for_lines "$work/out" $((full + 5))
+    kill "$pid"
+    wait "$pid" 2> /dev/null
+    status=$?
+    wait "$reader"
+    [ "$status" -eq 143 ] || fail "ended with status $status before it was stopped"
+    check_progress_lines "$work/out" > /dev/null || exit 1
+    check_increasing "$work/out"
+    [ ! -s "$work/err" ] || fail "wrote to standard error"
     ;;
 *)
     fail "unknown case"

@@ -23,6 +23,10 @@ constexpr std::string_view kind_name(kind what) {
         return "host clock";
     case kind::resource:
         return "resource";
+    case kind::privilege:
+        return "privilege";
+    case kind::system_call:
+        return "system call";
     }
     return "unknown";
 }

@@ -16,6 +16,8 @@ enum class kind {
     device,       ///< a failed write to a standard stream
     host_clock,   ///< the host clock could not be read or slept on
     resource,     ///< the host cannot give the program what its loop needs
+    privilege,    ///< start-up could not give back a privilege
+    system_call,  ///< the loop made a system call it may not make
 };
 
 /// Reports the error on standard error and exits with status 1. os_error, when not 0, is the

@@ -30,22 +30,43 @@ inline constexpr int real_time_priority = 40;
 /// report, is a few kilobytes.
 inline constexpr std::size_t loop_stack_need = 16384;
 
-/// What start-up took for the loop.
+/// What start-up failed to give back, read back from the kernel once it had tried: all false
+/// when the drop is complete.
+struct privileges_left {
+    bool unreadable; ///< the capability sets could not be read, so nothing is known of them
+    bool permitted;  ///< a capability is still in the permitted set
+    bool effective;  ///< ... in the effective set
+    bool ambient;    ///< ... in the ambient set
+    bool gainable;   ///< no_new_privs is not set: an exec could still gain privileges
+};
+
+/// What start-up took for the loop, and what it could not give back.
 struct real_time_grant {
-    int error;                 ///< 0, or ENOMEM when RLIMIT_STACK leaves less than loop_stack_need
-    bool memory_locked;        ///< current and future pages are locked
-    std::size_t stack_touched; ///< bytes of stack mapped in below the caller, once locked
+    int error; ///< 0, or ENOMEM when RLIMIT_STACK leaves less than loop_stack_need
+    privileges_left left;
 };
 
 /// Takes what the loop needs to keep its grid, then gives back every privilege. Real time: a
 /// process the caller put under SCHED_FIFO or SCHED_RR keeps its policy and priority, now not
 /// inherited by children; one under SCHED_BATCH, SCHED_IDLE or SCHED_DEADLINE, or at a positive
 /// nice value, is left as it is; any other asks for SCHED_FIFO at real_time_priority, or at the
-/// highest priority RLIMIT_RTPRIO allows. Memory: current and future pages are locked and the
-/// loop's stack is touched, within RLIMIT_STACK. Then every capability is dropped and no new
-/// privilege can be gained. Refusals are silent; only a stack limit too small is an error, found
-/// before anything is taken.
+/// highest priority RLIMIT_RTPRIO allows. Memory: current and future pages are locked. Then
+/// every capability is dropped and no new privilege can be gained, and both are read back into
+/// left. Refusals to take are silent; a stack limit too small is an error, found before
+/// anything is taken.
 real_time_grant enter_real_time();
+
+/// Called from a signal handler with the number of a system call the loop may not make; it must
+/// end the process, with only calls the loop may make.
+using forbidden_call_report = void (*)(long call);
+
+/// From now on the process may make only the system calls of the loop: the writes to standard
+/// output and standard error, the sleep and the clock reads, the wait for room in a full
+/// non-blocking output, and the exit. Any other call is not made: report is called with its
+/// number. Where the kernel or an emulator refuses the filter, the process goes on unconfined,
+/// silently, as for the other refusals; under valgrind, whose own calls the filter would
+/// refuse, it is not installed.
+void confine_system_calls(forbidden_call_report report);
 
 /// Current reading of the monotonic clock into now.
 [[nodiscard]] int monotonic_now(nanoseconds& now);

@@ -15,12 +15,26 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #if defined(__linux__)
+#include <cstddef>
+#include <linux/audit.h>
 #include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/auxv.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 
-// The C library has the call but no header declares it.
+// The C library has the calls but no header declares them.
+extern "C" int capget(cap_user_header_t header, cap_user_data_t data);
 extern "C" int capset(cap_user_header_t header, cap_user_data_t data);
+#endif
+// Valgrind runs its tools inside the process: a filter of the program's calls would refuse
+// theirs. Where its header is installed, the program can tell that it runs under valgrind.
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#define TERVOK_UNDER_VALGRIND() (RUNNING_ON_VALGRIND != 0)
+#else
+#define TERVOK_UNDER_VALGRIND() false
 #endif
 
 namespace Host {
@@ -86,7 +100,10 @@ void take_real_time_policy() {
     const int policy = started_under & ~SCHED_RESET_ON_FORK;
     if (policy == SCHED_FIFO || policy == SCHED_RR) {
         // The caller chose the policy and priority; the program only keeps children from
-        // inheriting them.
+        // inheriting them, unless the caller did that too (as the service does).
+        if (started_under != policy) {
+            return;
+        }
         sched_param kept{};
         if (::sched_getparam(0, &kept) == 0) {
             static_cast<void>(::sched_setscheduler(0, policy | SCHED_RESET_ON_FORK, &kept));
@@ -114,12 +131,6 @@ void take_real_time_policy() {
         static_cast<void>(::sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &wanted));
     }
 }
-
-// Far more than a pass needs; touched once the memory is locked, so that the stack is mapped and
-// locked before the first pass. Unlocked, it is left alone: touching it then would only add
-// resident memory.
-constexpr std::size_t loop_stack_depth = 32768;
-constexpr std::size_t page_stride = 1024; // less than any page size
 
 // How much of RLIMIT_STACK is already spent, from the top of the stack (the program's name, above
 // its arguments and environment) down to this frame. The kernel refuses to grow the stack past
@@ -161,17 +172,27 @@ std::size_t stack_available() {
     return limit.rlim_cur > spent ? static_cast<std::size_t>(limit.rlim_cur) - spent : 0;
 }
 
-[[gnu::noinline]] void touch_stack(std::size_t depth) {
-    // Writes through volatile, which the compiler must keep: one in every page gets it mapped,
-    // from the top down, as the stack grows.
-    auto* area = static_cast<volatile char*>(__builtin_alloca(depth));
-    for (std::size_t at = depth; at > 0; at -= std::min(at, page_stride)) {
-        area[at - 1] = 0;
-    }
+#if defined(__linux__)
+struct capability_sets {
+    __user_cap_header_struct header;
+    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> data;
+};
+
+capability_sets no_capabilities() {
+    return {.header = {.version = _LINUX_CAPABILITY_VERSION_3, .pid = 0}, .data = {}};
 }
 
+bool holds_any(const capability_sets& sets) {
+    return std::any_of(sets.data.begin(), sets.data.end(), [](const __user_cap_data_struct& set) {
+        return set.effective != 0 || set.permitted != 0 || set.inheritable != 0;
+    });
+}
+#endif
+
 // Once the policy and the lock are set, nothing else the program does needs a privilege; a
-// capability the bounding set keeps could come back through an exec.
+// capability the bounding set keeps could come back through an exec. Calls that would change
+// nothing are not made, so a process started with nothing (as its service starts it) makes no
+// privileged call at all.
 void give_back_privileges() {
 #if defined(__linux__)
     // Refused once (no CAP_SETPCAP), refused for every capability; EINVAL is past the last one
@@ -182,12 +203,141 @@ void give_back_privileges() {
         }
     }
     ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0UL, 0UL, 0UL);
-    __user_cap_header_struct header{.version = _LINUX_CAPABILITY_VERSION_3, .pid = 0};
-    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> none{};
-    static_cast<void>(::capset(&header, none.data()));
+    capability_sets held = no_capabilities();
+    if (::capget(&held.header, held.data.data()) != 0 || holds_any(held)) {
+        capability_sets none = no_capabilities();
+        static_cast<void>(::capset(&none.header, none.data.data()));
+    }
     ::prctl(PR_SET_NO_NEW_PRIVS, 1UL, 0UL, 0UL, 0UL);
 #endif
 }
+
+// What the kernel says is left after the give-back. A call that fails here leaves the answer
+// unknown, which counts as kept: the check fails closed.
+privileges_left privileges_kept() {
+    privileges_left left{
+        .unreadable = false, .permitted = false, .effective = false, .ambient = false,
+        .gainable = false};
+#if defined(__linux__)
+    capability_sets held = no_capabilities();
+    if (::capget(&held.header, held.data.data()) != 0) {
+        left.unreadable = true;
+    } else {
+        for (const __user_cap_data_struct& set : held.data) {
+            left.permitted = left.permitted || set.permitted != 0;
+            left.effective = left.effective || set.effective != 0;
+        }
+    }
+    // EINVAL is past the last capability this kernel knows, or a kernel without ambient sets.
+    for (unsigned long capability = 0; capability < 64; ++capability) {
+        const int is_set = ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_IS_SET, capability, 0UL, 0UL);
+        if (is_set != 0) {
+            left.ambient = is_set == 1 || errno != EINVAL;
+            break;
+        }
+    }
+    left.gainable = ::prctl(PR_GET_NO_NEW_PRIVS, 0UL, 0UL, 0UL, 0UL) != 1;
+#endif
+    return left;
+}
+
+// --- The loop's own system calls ---------------------------------------------------------------
+
+#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__) || defined(__arm__))
+#define TERVOK_HAS_CALL_FILTER 1
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the filter reads the low word first");
+
+#if defined(__x86_64__)
+constexpr std::uint32_t filter_architecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t filter_architecture = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t filter_architecture = AUDIT_ARCH_ARM;
+#endif
+
+// Every call the loop makes but write, whose descriptor is checked apart: the sleep and its
+// restart after a stop, the clock reads where there is no vDSO, the wait for room in a full
+// non-blocking output (poll or ppoll, as the C library makes it), and the exit. A 32-bit target
+// makes the 64-bit time forms.
+constexpr std::array loop_calls{
+    __NR_clock_nanosleep, __NR_clock_gettime, __NR_ppoll, __NR_exit_group, __NR_restart_syscall,
+#if defined(__NR_poll)
+    __NR_poll,
+#endif
+#if defined(__NR_clock_nanosleep_time64)
+    __NR_clock_nanosleep_time64, __NR_clock_gettime64, __NR_ppoll_time64,
+#endif
+};
+
+constexpr sock_filter statement(std::uint16_t code, std::uint32_t operand) {
+    return {.code = code, .jt = 0, .jf = 0, .k = operand};
+}
+constexpr sock_filter jump_if_equal(std::uint32_t operand, std::size_t from, std::size_t if_true,
+                                    std::size_t if_false) {
+    return {.code = BPF_JMP | BPF_JEQ | BPF_K,
+            .jt = static_cast<std::uint8_t>(if_true - from - 1),
+            .jf = static_cast<std::uint8_t>(if_false - from - 1),
+            .k = operand};
+}
+
+constexpr std::uint32_t low_word_of_first_argument = offsetof(seccomp_data, args);
+#if defined(__x86_64__)
+constexpr std::size_t x32_checks = 1; // x32 calls share the architecture, with a flag bit
+#else
+constexpr std::size_t x32_checks = 0;
+#endif
+constexpr std::size_t filter_length = loop_calls.size() + x32_checks + 11;
+
+// Architecture, then (on x86-64) no x32 call, then the loop's calls, then write to descriptor 1
+// or 2 alone; the last two statements refuse and allow.
+constexpr std::array<sock_filter, filter_length> make_filter() {
+    std::array<sock_filter, filter_length> program{};
+    constexpr std::size_t refuse = filter_length - 2;
+    constexpr std::size_t allow = filter_length - 1;
+    std::size_t at = 0;
+    program.at(at++) = statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
+    program.at(at) = jump_if_equal(filter_architecture, at, at + 1, refuse);
+    ++at;
+    program.at(at++) = statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
+#if defined(__x86_64__)
+    program.at(at) = {.code = BPF_JMP | BPF_JGE | BPF_K,
+                      .jt = static_cast<std::uint8_t>(refuse - at - 1),
+                      .jf = 0,
+                      .k = 0x40000000U}; // __X32_SYSCALL_BIT
+    ++at;
+#endif
+    for (const long call : loop_calls) {
+        program.at(at) = jump_if_equal(static_cast<std::uint32_t>(call), at, allow, at + 1);
+        ++at;
+    }
+    program.at(at) = jump_if_equal(__NR_write, at, at + 1, refuse);
+    ++at;
+    program.at(at++) = statement(BPF_LD | BPF_W | BPF_ABS, low_word_of_first_argument + 4);
+    program.at(at) = jump_if_equal(0, at, at + 1, refuse);
+    ++at;
+    program.at(at++) = statement(BPF_LD | BPF_W | BPF_ABS, low_word_of_first_argument);
+    program.at(at) = jump_if_equal(STDOUT_FILENO, at, allow, at + 1);
+    ++at;
+    program.at(at) = jump_if_equal(STDERR_FILENO, at, allow, refuse);
+    ++at;
+    program.at(at++) = statement(BPF_RET | BPF_K, SECCOMP_RET_TRAP);
+    program.at(at++) = statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+    if (at != filter_length) {
+        program.at(filter_length) = {}; // out of range: a length that is wrong does not compile
+    }
+    return program;
+}
+
+constexpr std::array<sock_filter, filter_length> loop_filter = make_filter();
+
+forbidden_call_report report_forbidden_call = nullptr;
+
+// The trapped call was not made; the report ends the process with the calls allowed.
+void on_forbidden_call(int /*signal*/, siginfo_t* info, void* /*context*/) {
+    report_forbidden_call(info->si_syscall);
+}
+#endif
 
 } // namespace
 
@@ -207,23 +357,45 @@ void start_process() {
 }
 
 real_time_grant enter_real_time() {
-    real_time_grant grant{.error = 0, .memory_locked = false, .stack_touched = 0};
-    const std::size_t available = stack_available();
-    if (available < loop_stack_need) {
+    real_time_grant grant{.error = 0, .left = {}};
+    if (stack_available() < loop_stack_need) {
         grant.error = ENOMEM;
         return grant;
     }
     take_real_time_policy();
-    // Locks every page now mapped, the program and its data, and every page mapped later, the
-    // stack touched next included; refused (RLIMIT_MEMLOCK, no CAP_IPC_LOCK), the program goes
-    // on unlocked.
-    grant.memory_locked = ::mlockall(MCL_CURRENT | MCL_FUTURE) == 0;
-    if (grant.memory_locked) {
-        grant.stack_touched = std::min(loop_stack_depth, available);
-        touch_stack(grant.stack_touched);
-    }
+    // Locks every page now mapped, the program, its data and its stack, and every page mapped
+    // later, the stack's growth included; refused (RLIMIT_MEMLOCK, no CAP_IPC_LOCK), the program
+    // goes on unlocked.
+    static_cast<void>(::mlockall(MCL_CURRENT | MCL_FUTURE));
     give_back_privileges();
+    grant.left = privileges_kept();
     return grant;
+}
+
+void confine_system_calls(forbidden_call_report report) {
+#if defined(TERVOK_HAS_CALL_FILTER)
+    if (TERVOK_UNDER_VALGRIND()) {
+        return;
+    }
+    report_forbidden_call = report;
+    struct sigaction trap {};
+    trap.sa_sigaction = on_forbidden_call; // NOLINT(cppcoreguidelines-pro-type-union-access)
+    trap.sa_flags = SA_SIGINFO;
+    sigfillset(&trap.sa_mask); // nothing interrupts the report
+    sigset_t trapped{};
+    sigemptyset(&trapped);
+    sigaddset(&trapped, SIGSYS);
+    // A blocked SIGSYS would make the kernel kill the process without a report.
+    if (::sigaction(SIGSYS, &trap, nullptr) != 0 ||
+        ::sigprocmask(SIG_UNBLOCK, &trapped, nullptr) != 0) {
+        return;
+    }
+    sock_fprog program{.len = static_cast<unsigned short>(loop_filter.size()),
+                       .filter = const_cast<sock_filter*>(loop_filter.data())};
+    static_cast<void>(::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0UL, 0UL));
+#else
+    static_cast<void>(report);
+#endif
 }
 
 int monotonic_now(nanoseconds& now) {

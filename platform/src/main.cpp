@@ -3,13 +3,63 @@
 #include "platform/src/Host.hpp"
 #include "platform/src/Tervok.hpp"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <string_view>
+
+namespace {
+
+// Names each privilege the kernel says is left, as in "permitted and effective capabilities".
+[[noreturn]] void report_privileges_left(const Host::privileges_left& left) {
+    std::array<char, 192> text{};
+    char* out = text.data();
+    const auto put = [&out](std::string_view piece) { out = std::copy(piece.begin(), piece.end(), out); };
+    put("start-up could not give back every privilege:");
+    const std::array<std::pair<bool, std::string_view>, 5> named{{
+        {left.unreadable, " the capability sets cannot be read back;"},
+        {left.permitted, " permitted capabilities kept;"},
+        {left.effective, " effective capabilities kept;"},
+        {left.ambient, " ambient capabilities kept;"},
+        {left.gainable, " no_new_privs not set;"},
+    }};
+    for (const auto& [is_left, name] : named) {
+        if (is_left) {
+            put(name);
+        }
+    }
+    --out; // the last semicolon
+    Fatal_Error::raise(Fatal_Error::kind::privilege,
+                       {text.data(), static_cast<std::size_t>(out - text.data())});
+}
+
+// Runs in the signal handler of a refused call, so it makes only the calls the loop may make.
+void report_forbidden_call(long call) {
+    std::array<char, 96> text{};
+    constexpr std::string_view head = "system call ";
+    constexpr std::string_view tail = " is not one the loop makes; it was refused";
+    char* out = std::copy(head.begin(), head.end(), text.data());
+    out = std::to_chars(out, text.data() + text.size() - tail.size(), call).ptr;
+    out = std::copy(tail.begin(), tail.end(), out);
+    Fatal_Error::raise(Fatal_Error::kind::system_call,
+                       {text.data(), static_cast<std::size_t>(out - text.data())});
+}
+
+} // namespace
+
 int main() {
     Host::start_process();
-    // Before the platform reads T0; it gives back every privilege before any module runs.
-    if (const Host::real_time_grant grant = Host::enter_real_time(); grant.error != 0) {
+    // Before the platform reads T0; every privilege is given back before any module runs.
+    const Host::real_time_grant grant = Host::enter_real_time();
+    if (grant.error != 0) {
         Fatal_Error::raise(Fatal_Error::kind::resource,
                            "the stack limit (RLIMIT_STACK) leaves the loop less than it needs",
                            grant.error);
     }
+    const Host::privileges_left& left = grant.left;
+    if (left.unreadable || left.permitted || left.effective || left.ambient || left.gainable) {
+        report_privileges_left(left);
+    }
+    Host::confine_system_calls(report_forbidden_call);
     Tervok();
 }
