@@ -32,6 +32,7 @@ endif
 package:
 	cmake --preset $(PRESET) -DBUILD_TESTING=OFF
 	cmake --build --preset $(PRESET) --target tervok tervok_documents
+	rm -f $(BUILD_DIR)/tervok_*.deb
 	cd $(BUILD_DIR) && cpack -G DEB
 
 # The package on a booted Debian 12 guest under qemu-system-x86_64, with a real systemd; the

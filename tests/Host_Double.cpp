@@ -39,6 +39,7 @@ struct double_state {
     std::size_t wall_reads = 0;
     int standard_output_error = 0;
     int sleep_error = 0;
+    int monotonic_error = 0;
     capture<1U << 20U> standard_output;
     capture<1U << 14U> standard_error;
     std::array<Host_Double::sleep_record, 4096> sleeps{};
@@ -68,6 +69,7 @@ std::size_t wall_clock_reads() { return state.wall_reads; }
 
 void fail_standard_output(int error) { state.standard_output_error = error; }
 void fail_sleep(int error) { state.sleep_error = error; }
+void fail_monotonic(int error) { state.monotonic_error = error; }
 std::string_view standard_output() { return state.standard_output.text(); }
 std::size_t standard_output_writes() { return state.standard_output.writes; }
 std::string_view standard_error() { return state.standard_error.text(); }
@@ -94,6 +96,9 @@ real_time_grant enter_real_time() { return {.error = 0, .left = {}}; }
 void confine_system_calls(forbidden_call_report /*report*/) {}
 
 int monotonic_now(nanoseconds& now) {
+    if (state.monotonic_error != 0) {
+        return state.monotonic_error;
+    }
     now = state.now;
     return 0;
 }

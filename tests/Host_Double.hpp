@@ -61,6 +61,8 @@ port_read last_port_read();
 
 /// Every sleep from now on fails with error (0: sleeps succeed again).
 void fail_sleep(int error);
+/// Every monotonic read from now on fails with error (0: reads succeed again).
+void fail_monotonic(int error);
 
 /// Sleeps in the order made, at most the first 4096.
 std::span<const sleep_record> sleeps();

@@ -1,29 +1,13 @@
-// State and private operations of the system's units that tests set up or drive, declared here
-// only: no header of the system offers them. Each definition lives in its unit's source.
+// The system's static state as the program finds it at load, for cases that run in one process
+// after another (a repeated or shuffled run). What they reset is declared in the system's own
+// headers, which its defining sources include too.
 #pragma once
 
 #include "4-ComponentImplementations/TervokIF/TervokIF_MODIMPL/TervokIF_MODIMPL.hpp"
 #include "output/include/ECOA.hpp"
-#include "platform/src/TervokMain_MODIMPL_Container.hpp"
+#include "platform/src/Request_Identifiers.hpp"
 #include "platform/src/Tervok_Platform.hpp"
-
-namespace TervokMain_MODIMPL_Container {
-extern ECOA::unsigned_32_type getposn_id;
-extern ECOA::unsigned_32_type getalt_id;
-extern ECOA::unsigned_32_type getspeed_id;
-extern ECOA::unsigned_32_type getwaypoint_id;
-} // namespace TervokMain_MODIMPL_Container
-
-namespace TervokIF_MODIMPL {
-extern lastgood_type lastgood;
-} // namespace TervokIF_MODIMPL
-
-namespace Tervok_Platform {
-void initialize_ticker(const TervokMain_MODIMPL_Container::context_type& context);
-void start_ticker(const TervokMain_MODIMPL_Container::context_type& context);
-void stop_ticker(const TervokMain_MODIMPL_Container::context_type& context);
-void shutdown_ticker(const TervokMain_MODIMPL_Container::context_type& context);
-} // namespace Tervok_Platform
+#include "platform/src/Ticker.hpp"
 
 namespace Seam {
 

@@ -7,12 +7,21 @@
 #if defined(PROBE_io_includes_other_module)
 #include "4-ComponentImplementations/Tervok/TervokMain_MODIMPL/TervokMain_MODIMPL.hpp"
 #endif
+#if defined(PROBE_io_declares_platform)
+namespace Tervok_Platform { // declared here, past every header's wall
+void getposn_response_post(ECOA::unsigned_32_type id, const Location::location& acposn,
+                           ECOA::return_status_type status);
+}
+#endif
 
 void io_module_code(TervokIF_MODIMPL_Container::context_type& context) {
     ECOA::return_status_type status = ECOA::return_status_type_ok;
     TervokIF_MODIMPL_Container::getalt_response_send(context, 1, 0, status);
 #if defined(PROBE_io_calls_routing)
     Tervok_Platform::getalt_response_post(1, 0, status); // past the container
+#endif
+#if defined(PROBE_io_declares_platform)
+    Tervok_Platform::getposn_response_post(1, {.latitude = 0, .longitude = 0}, status);
 #endif
 #if defined(PROBE_io_calls_fatal_error)
     Fatal_Error::raise(Fatal_Error::kind::range, "past the door"); // the door has range_error

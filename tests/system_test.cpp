@@ -7,6 +7,7 @@
 #include "tests/Host_Double.hpp"
 #include "tests/Seam.hpp"
 
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -86,6 +87,40 @@ TEST(System, HundredsOfPassesWriteOneProgressLinePerTickOnTheGrid) {
     EXPECT_EQ(Host_Double::standard_error(), "");
     EXPECT_EQ(TervokIF_MODIMPL::lastgood.acposn.latitude, 0);
     EXPECT_EQ(TervokIF_MODIMPL::lastgood.wp.longitude, 0);
+}
+
+// A host clock that fails in the loop ends it at once: the pass's line is out, no later one is.
+TEST(SystemDeathTest, FailedSleepOrMonotonicReadEndsTheLoopWithAHostClockReport) {
+    struct failure_case {
+        void (*fail)(int error);
+        const char* report;
+    };
+    for (const failure_case& row : {
+             failure_case{Host_Double::fail_sleep, "sleep on the monotonic clock: Invalid argument"},
+             failure_case{Host_Double::fail_monotonic,
+                          "read of the monotonic clock: Invalid argument"},
+         }) {
+        SCOPED_TRACE(row.report);
+        Host_Double::reset();
+        Seam::reset_messaging();
+        Tervok_Platform::start_up();
+        Tervok_Platform::run_pass();
+        Tervok_Platform::run_pass();
+        const std::size_t three_lines =
+            expected_line(0).size() + expected_line(1).size() + expected_line(2).size();
+        EXPECT_EXIT(
+            {
+                row.fail(EINVAL);
+                for (int pass = 0; pass < 5; ++pass) {
+                    Tervok_Platform::run_pass();
+                }
+            },
+            ::testing::ExitedWithCode(1),
+            "^tervok: fatal host clock error: " + std::string{row.report} +
+                " \\(at [^)]*\\)\n"
+                "host double: exit with " +
+                std::to_string(three_lines) + " bytes on standard output\n$");
+    }
 }
 
 TEST(System, NothingIsAllocatedFromStartUpOnwardNorByTheServices) {

@@ -1,13 +1,11 @@
 #include "platform/src/TervokMain_MODIMPL_Container.hpp"
 
 #include "platform/src/Container_Services.hpp"
+#include "platform/src/Request_Identifiers.hpp"
 #include "platform/src/Tervok_Platform.hpp"
 
 namespace TervokMain_MODIMPL_Container {
 
-// One request-identifier counter per operation, for the whole program; each request adds one
-// (modulo 2^32) before it goes out, so the first carries 1. Declared nowhere else but in the
-// tests' seam, which starts a counter next to its wrap.
 ECOA::unsigned_32_type getposn_id = 0;
 ECOA::unsigned_32_type getalt_id = 0;
 ECOA::unsigned_32_type getspeed_id = 0;

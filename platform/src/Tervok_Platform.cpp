@@ -7,6 +7,7 @@
 #include "platform/src/Host.hpp"
 #include "platform/src/TervokIF_MODIMPL_Container.hpp"
 #include "platform/src/TervokMain_MODIMPL_Container.hpp"
+#include "platform/src/Ticker.hpp"
 
 #include <algorithm>
 #include <array>
@@ -154,8 +155,6 @@ void write_log_piece(std::string_view piece) {
 
 } // namespace
 
-// Ticker operations, private to the platform's sequence: declared in no header of the system,
-// only in the tests' seam. Each stores its state without looking at the one in force.
 void initialize_ticker(const TervokMain_MODIMPL_Container::context_type& context) {
     hooked_pcontext(context).tickerstate = module_states_type_ready;
 }

@@ -1,59 +1,176 @@
 #!/usr/bin/env bash
-# The package on a booted Debian 12 with a real systemd: boot.sh PACKAGE [CACHE_DIR]
-# Makes a root file system for an amd64 package from Debian's packages with mmdebstrap (the cloud
-# kernel, systemd; kept in CACHE_DIR for the next run), puts the package and
-# tests/vm/check_in_guest.sh into it, boots it under qemu-system-x86_64 with a console on the
-# serial port, and reads the guest's findings from that console. Software emulation (TCG) unless
-# TERVOK_VM_ACCEL says otherwise: on some machines the KVM device opens and the guest then hangs
-# at kernel start. (An arm64 guest would need its root file system made under qemu-user, where
-# the kernel's initramfs generation made no progress on the development machines.)
+# The package on a booted Debian 12 with a real systemd: boot.sh PACKAGE [CACHE_DIR [PRELOAD]]
+# for an amd64, arm64 or armhf package. Makes the guest's root file system from Debian's
+# packages with mmdebstrap (kept in CACHE_DIR for the next run), puts into it the package, a
+# newer build of it (the same files under a higher version), PRELOAD (the test library that
+# makes a forbidden call, built for the package's architecture) when given, and
+# tests/vm/check_in_guest.sh; boots it under qemu-system with a console on the serial port, and
+# reads the guest's findings from that console. Software emulation (TCG) unless TERVOK_VM_ACCEL
+# says otherwise: on some machines the KVM device opens and the guest then hangs at kernel start.
+#
+# amd64 boots the cloud kernel and its initramfs from its own root file system. An ARM root file
+# system is made under qemu-user (its static build, unpacked here and registered with binfmt_misc
+# only while the root file system is made) and holds no kernel, so that no initramfs is made
+# under emulation; the target's kernel and a static busybox are only unpacked, and a small
+# initramfs made here loads the virtio and ext4 modules and switches to the disk.
 set -u
 deb=$(realpath "$1")
-cache=${2:-${TMPDIR:-/tmp}/tervok-vm}
+cache=$(mkdir -p "${2:-${TMPDIR:-/tmp}/tervok-vm}" && realpath "${2:-${TMPDIR:-/tmp}/tervok-vm}")
+preload=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 arch=$(dpkg-deb -f "$deb" Architecture)
-[ "$arch" = amd64 ] || { echo "the guest is amd64, the package $arch: skipped"; exit 77; }
-console=ttyS0
-for tool in qemu-system-x86_64 mmdebstrap mke2fs; do
-    command -v "$tool" > /dev/null || { echo "$tool is not installed (apt-get install qemu-system-x86 mmdebstrap e2fsprogs): skipped"; exit 77; }
+skip() { echo "$*: skipped"; exit 77; }
+case "$arch" in
+amd64) qemu=qemu-system-x86_64 system_package=qemu-system-x86 console=ttyS0 ;;
+arm64) qemu=qemu-system-aarch64 system_package=qemu-system-arm console=ttyAMA0 user=aarch64
+       kernel_package=linux-image-arm64 ;;
+armhf) qemu=qemu-system-arm system_package=qemu-system-arm console=ttyAMA0 user=arm
+       kernel_package=linux-image-armmp-lpae ;;
+*) skip "no guest for $arch packages" ;;
+esac
+for tool in "$qemu:$system_package" mmdebstrap:mmdebstrap mke2fs:e2fsprogs cpio:cpio; do
+    command -v "${tool%%:*}" > /dev/null || skip "${tool%%:*} is not installed (apt-get install ${tool##*:})"
 done
-[ "$(id -u)" -eq 0 ] || { echo "making the guest's root file system needs root: skipped"; exit 77; }
+[ "$(id -u)" -eq 0 ] || skip "making the guest's root file system needs root"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+registered=""
+cleanup() {
+    [ -z "$registered" ] || echo -1 > "$registered"
+    rm -rf "$work"
+}
+trap cleanup EXIT
 start=$(date +%s)
+log=$work/make.log
 
-mkdir -p "$cache"
+# qemu-user-static, unpacked: it conflicts with qemu-user-binfmt, and its F flag lets the kernel
+# run the target's programs inside the root file system being made.
+register_user_emulator() {
+    local static=$cache/qemu-user-static/usr/bin/qemu-$user-static magic mask
+    if [ ! -x "$static" ]; then
+        (cd "$work" && apt-get download qemu-user-static > "$log" 2>&1) \
+            || { cat "$log"; skip "qemu-user-static cannot be downloaded"; }
+        dpkg-deb -x "$work"/qemu-user-static_*.deb "$cache/qemu-user-static"
+    fi
+    [ -e /proc/sys/fs/binfmt_misc/register ] || mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc \
+        || skip "binfmt_misc cannot be mounted"
+    # mmdebstrap looks for an entry of this name with the F flag.
+    if [ -e "/proc/sys/fs/binfmt_misc/qemu-$user" ]; then
+        grep -q '^flags:.*F' "/proc/sys/fs/binfmt_misc/qemu-$user" && return 0
+        skip "a qemu-$user entry without the F flag is registered (qemu-user-binfmt): disable it with update-binfmts --disable qemu-$user"
+    fi
+    case "$user" in
+    aarch64) magic='\x7f\x45\x4c\x46\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\xb7\x00' ;;
+    arm) magic='\x7f\x45\x4c\x46\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x28\x00' ;;
+    esac
+    mask='\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+    printf '%s' ":qemu-$user:M::$magic:$mask:$static:F" > /proc/sys/fs/binfmt_misc/register \
+        || skip "qemu-$user cannot be registered with binfmt_misc"
+    registered=/proc/sys/fs/binfmt_misc/qemu-$user
+}
+
 rootfs=$cache/rootfs-$arch.tar
 if [ ! -s "$rootfs" ]; then
     echo "making the guest's $arch root file system in $cache"
-    timeout 1200 mmdebstrap --quiet --variant=apt --format=tar \
-        --include=systemd-sysv,"linux-image-cloud-$arch",procps bookworm "$rootfs.part" \
-        > "$work/mmdebstrap.log" 2>&1 \
-        || { tail -20 "$work/mmdebstrap.log"; echo "mmdebstrap failed (no Debian mirror?): skipped"; exit 77; }
+    include=systemd-sysv,procps
+    if [ "$arch" = amd64 ]; then
+        include=$include,linux-image-cloud-amd64
+    else
+        register_user_emulator
+    fi
+    timeout 1500 mmdebstrap --quiet --variant=apt --format=tar --arch="$arch" --include="$include" \
+        bookworm "$rootfs.part" > "$log" 2>&1 \
+        || { tail -20 "$log"; skip "mmdebstrap failed (no Debian mirror?)"; }
     mv "$rootfs.part" "$rootfs"
+    [ -z "$registered" ] || { echo -1 > "$registered"; registered=""; }
 fi
 mkdir "$work/root"
 tar -C "$work/root" -xf "$rootfs" || { echo "FAIL: $rootfs is no root file system"; exit 1; }
-cp "$deb" "$work/root/root/"
+
+if [ "$arch" = amd64 ]; then
+    cp "$work"/root/boot/vmlinuz-* "$work/vmlinuz" && cp "$work"/root/boot/initrd.img-* "$work/initrd" \
+        || { echo "FAIL: no kernel in the guest's root file system"; exit 1; }
+else
+    kernel=$cache/kernel-$arch
+    if [ ! -d "$kernel" ]; then
+        timeout 600 mmdebstrap --quiet --variant=extract --arch="$arch" \
+            --include="$kernel_package,busybox-static" bookworm "$kernel.part" > "$log" 2>&1 \
+            || { tail -20 "$log"; skip "the $arch kernel cannot be unpacked (no Debian mirror?)"; }
+        mv "$kernel.part" "$kernel"
+    fi
+    cp "$kernel"/boot/vmlinuz-* "$work/vmlinuz" || { echo "FAIL: no kernel in $kernel"; exit 1; }
+    modules=$(ls -d "$kernel"/lib/modules/*)
+    # The modules for the disk and its file system, each after those it depends on, as their
+    # own .modinfo sections name them.
+    order=()
+    load() {
+        local name=$1 file dependency
+        file=$(find "$modules" -name "$name.ko" | head -1)
+        [ -n "$file" ] || return 0 # built in
+        [[ " ${order[*]} " == *" $file "* ]] && return 0
+        for dependency in $(readelf -p .modinfo "$file" | sed -n 's/.*depends=//p' | tr ',' ' '); do
+            load "$dependency"
+        done
+        order+=("$file")
+    }
+    for name in virtio virtio_ring virtio_mmio virtio_blk crc32c_generic ext4; do load "$name"; done
+    mkdir -p "$work/initramfs/bin" "$work/initramfs/modules"
+    cp "$kernel/bin/busybox" "$work/initramfs/bin/"
+    : > "$work/initramfs/modules/order"
+    for file in "${order[@]}"; do
+        cp "$file" "$work/initramfs/modules/"
+        basename "$file" >> "$work/initramfs/modules/order"
+    done
+    cat > "$work/initramfs/init" <<'INIT'
+#!/bin/busybox sh
+/bin/busybox mkdir -p /proc /sys /dev /newroot
+/bin/busybox mount -t proc proc /proc
+/bin/busybox mount -t sysfs sysfs /sys
+/bin/busybox mount -t devtmpfs devtmpfs /dev
+for module in $(/bin/busybox cat /modules/order); do /bin/busybox insmod "/modules/$module"; done
+for _ in $(/bin/busybox seq 100); do [ -b /dev/vda ] && break; /bin/busybox sleep 0.1; done
+/bin/busybox mount -t ext4 -o rw /dev/vda /newroot || { echo "initramfs: no root file system"; /bin/busybox poweroff -f; }
+/bin/busybox umount /proc /sys
+/bin/busybox mount --move /dev /newroot/dev
+exec /bin/busybox switch_root /newroot /sbin/init
+INIT
+    chmod 755 "$work/initramfs/init"
+    (cd "$work/initramfs" && find . | cpio --quiet -o -H newc | gzip -1) > "$work/initrd"
+fi
+
+# The build under test, and a newer build of the same package: the same files under a version
+# that orders after it, as the next commit's would.
+mkdir -p "$work/root/root/old" "$work/root/root/new"
+cp "$deb" "$work/root/root/old/"
+dpkg-deb -R "$deb" "$work/newer"
+version=$(dpkg-deb -f "$deb" Version)
+sed -i "s/^Version: .*/Version: ${version}+1/" "$work/newer/DEBIAN/control"
+dpkg-deb --root-owner-group -b "$work/newer" "$work/root/root/new/tervok_${version}+1_$arch.deb" > /dev/null \
+    || { echo "FAIL: the newer build cannot be made"; exit 1; }
+[ -z "$preload" ] || cp "$preload" "$work/root/root/forbidden_call.so"
 install -m 755 "$here/check_in_guest.sh" "$work/root/usr/local/sbin/check_in_guest.sh"
 install -m 644 "$here/tervok-check.service" "$work/root/etc/systemd/system/tervok-check.service"
 ln -s /etc/systemd/system/tervok-check.service "$work/root/etc/systemd/system/multi-user.target.wants/"
 # No login prompt on the serial port: its getty would hang up the findings' open terminal.
 ln -s /dev/null "$work/root/etc/systemd/system/serial-getty@$console.service"
 echo tervok-guest > "$work/root/etc/hostname"
-cp "$work"/root/boot/vmlinuz-* "$work/vmlinuz" && cp "$work"/root/boot/initrd.img-* "$work/initrd" \
-    || { echo "FAIL: no kernel in the guest's root file system"; exit 1; }
 mke2fs -q -t ext4 -d "$work/root" "$work/disk" 2G || { echo "FAIL: mke2fs"; exit 1; }
 echo "$arch guest ready after $(( $(date +%s) - start )) s; booting"
 
-timeout 900 qemu-system-x86_64 -accel "${TERVOK_VM_ACCEL:-tcg}" -m 1024 -smp 2 -no-reboot \
+boot_start=$(date +%s)
+case "$arch" in
+amd64) machine=(-accel "${TERVOK_VM_ACCEL:-tcg}" -drive file="$work/disk",format=raw,if=virtio) ;;
+arm64) machine=(-M virt -cpu cortex-a57 -drive if=none,file="$work/disk",format=raw,id=disk
+                -device virtio-blk-device,drive=disk) ;;
+armhf) machine=(-M virt -cpu cortex-a15 -drive if=none,file="$work/disk",format=raw,id=disk
+                -device virtio-blk-device,drive=disk) ;;
+esac
+timeout 1200 "$qemu" "${machine[@]}" -m 1024 -smp 2 -no-reboot \
     -kernel "$work/vmlinuz" -initrd "$work/initrd" \
     -append "root=/dev/vda rw console=$console panic=-1 systemd.show_status=0" \
-    -drive file="$work/disk",format=raw,if=virtio -nic none \
-    -display none -monitor none -serial file:"$work/console"
+    -nic none -display none -monitor none -serial file:"$work/console"
 status=$?
 grep -a '^CHECK ' "$work/console" | tr -d '\r'
-echo "booted, checked and powered off in $(( $(date +%s) - start )) s (qemu status $status)"
+echo "$arch: booted, checked and powered off in $(( $(date +%s) - boot_start )) s, $(( $(date +%s) - start )) s in all (qemu status $status)"
 grep -a -q '^CHECK done' "$work/console" || { tail -40 "$work/console"; echo "FAIL: the guest did not finish its checks"; exit 1; }
 ! grep -a -q '^CHECK FAIL' "$work/console" || { echo "FAIL: a check in the guest failed"; exit 1; }
-echo "ok: installed, started by systemd with real time and locked memory, no capability kept, purged clean"
+echo "ok: $arch package installed, started by systemd with real time, locked memory and no capability, confined, upgraded, removed and purged clean"

@@ -1,43 +1,106 @@
 #!/bin/bash
-# Runs inside the guest at boot, as the unit tervok-check.service: installs the package the host
-# put in /root, starts the program the way the package's unit does, checks what it got, then
-# removes the package and checks that nothing is left. Every finding goes to the serial console
-# as a line "CHECK ok|FAIL ..."; the last line is "CHECK done". Then the guest powers off.
+# Runs inside the guest at boot, as the unit tervok-check.service, and takes the package through
+# its life: installs the build the host put in /root/old, enables and starts it, checks what the
+# service got, upgrades it to /root/new, runs the program by hand as root, removes and purges
+# it, checking what is left at each step. Every finding goes to the serial console as a line
+# "CHECK ok|FAIL|info ..."; the last line is "CHECK done". Then the guest powers off.
 exec > "/dev/$(sed 's/.* //' /sys/class/tty/console/active)" 2>&1
 say() { echo "CHECK $*"; }
 check() { if eval "$2"; then say "ok $1"; else say "FAIL $1"; fi; }
+# Runs a command, and checks its own exit status, showing its output when it fails.
+check_status() {
+    local what=$1
+    shift
+    if "$@" > /tmp/step.log 2>&1; then say "ok $what"; else say "FAIL $what (status $?)"; cat /tmp/step.log; fi
+}
+field() { awk -v f="$2:" '$1 == f { print $2 }' "/proc/$1/status"; }
+# Waits for the service's main process to have given back its privileges and confined itself.
+wait_for_service() {
+    local previous=${1:-0}
+    for _ in $(seq 300); do
+        pid=$(systemctl show -p MainPID --value tervok)
+        if [ "${pid:-0}" -gt 0 ] && [ "$pid" != "$previous" ] && [ "$(field "$pid" Seccomp 2> /dev/null)" = 2 ] \
+            && [ "$(field "$pid" NoNewPrivs 2> /dev/null)" = 1 ]; then
+            sleep 0.5 # a few ticks
+            return 0
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+no_capability() { # PID: every capability set empty
+    local set
+    for set in CapInh CapPrm CapEff CapBnd CapAmb; do
+        [ "$(field "$1" "$set")" = 0000000000000000 ] || { echo "$set $(field "$1" "$set")"; return 1; }
+    done
+}
 
-deb=$(ls /root/*.deb)
-dpkg -i "$deb" > /tmp/dpkg.log 2>&1
-check "dpkg -i $(basename "$deb")" '[ $? -eq 0 ] || { cat /tmp/dpkg.log; false; }'
+old=$(ls /root/old/*.deb)
+new=$(ls /root/new/*.deb)
+arch=$(dpkg --print-architecture)
+say "info $arch, kernel $(uname -r), $(systemctl --version | head -1)"
+
+# Install: known to systemd, neither enabled nor started.
+check_status "dpkg -i $(basename "$old")" dpkg -i "$old"
 check "the unit is installed, not enabled" '[ "$(systemctl is-enabled tervok 2>&1)" = disabled ]'
 check "the unit is not started" '! systemctl is-active -q tervok'
-systemctl enable --now tervok > /tmp/enable.log 2>&1
-check "systemctl enable --now tervok" '[ $? -eq 0 ] || { cat /tmp/enable.log; false; }'
-for _ in $(seq 100); do
-    pid=$(systemctl show -p MainPID --value tervok)
-    [ "${pid:-0}" -gt 0 ] && grep -q '^NoNewPrivs:.*1' "/proc/$pid/status" 2> /dev/null && break
-    sleep 0.2
-done
-sleep 1 # a few ticks
+check_status "systemctl enable --now tervok" systemctl enable --now tervok
+check "started, privileges given back, confined" wait_for_service
+
+# What the service holds: real time and locked memory from the unit, no capability at all.
 say "info $(chrt -p "$pid" | tr '\n' ' ')"
 check "SCHED_FIFO at 40, not inherited" 'chrt -p "$pid" | grep -q "policy: SCHED_FIFO|SCHED_RESET_ON_FORK" && chrt -p "$pid" | grep -q "priority: 40"'
-locked=$(awk '/^VmLck:/ { print $2 }' "/proc/$pid/status")
+locked=$(field "$pid" VmLck)
 check "memory locked ($locked kB)" '[ "${locked:-0}" -gt 0 ]'
-check "no capability held once started" 'grep -q "^CapEff:.*0000000000000000" "/proc/$pid/status" && grep -q "^CapPrm:.*0000000000000000" "/proc/$pid/status"'
-check "no new privileges" 'grep -q "^NoNewPrivs:.*1" "/proc/$pid/status"'
+check "every capability set empty, the bounding set included" 'no_capability "$pid"'
+check "no new privileges" '[ "$(field "$pid" NoNewPrivs)" = 1 ]'
+filters=$(field "$pid" Seccomp_filters)
+check "under the unit's filters and its own ($filters filters)" '[ "$(field "$pid" Seccomp)" = 2 ] && [ "${filters:-0}" -ge 2 ]'
 check "runs as a dynamic user" '[ "$(stat -c %u "/proc/$pid")" -ne 0 ]'
 check "still running" 'systemctl is-active -q tervok'
+
+# Upgrade: the running service goes on under a new process, on the new program.
+before=$pid
+check_status "dpkg -i $(basename "$new") (an upgrade)" dpkg -i "$new"
+check "restarted under a new process" 'wait_for_service "$before"'
+check "the new process runs the installed program" '[ "$(readlink "/proc/$pid/exe")" = /usr/bin/tervok ]'
+check "dpkg -l shows the new version" '[ "$(dpkg-query -W -f "\${Version}" tervok)" = "$(dpkg-deb -f "$new" Version)" ]'
+check "still running after the upgrade" 'systemctl is-active -q tervok'
 journalctl -u tervok -p warning -o cat --no-pager > /tmp/journal.txt
 check "no warning or error in the journal" '[ ! -s /tmp/journal.txt ] || { cat /tmp/journal.txt; false; }'
-systemctl disable --now tervok > /dev/null 2>&1
-check "stopped" '! systemctl is-active -q tervok'
-dpkg --purge tervok > /tmp/purge.log 2>&1
-check "dpkg --purge tervok" '[ $? -eq 0 ] || { cat /tmp/purge.log; false; }'
-left=$(ls /usr/bin/tervok /usr/share/doc/tervok /usr/share/man/man1/tervok.1.gz \
+
+# By hand as root: the program gives back root's capabilities and confines itself.
+/usr/bin/tervok > /dev/null 2> /tmp/by_hand.err &
+by_hand=$!
+for _ in $(seq 100); do [ "$(field "$by_hand" Seccomp 2> /dev/null)" = 2 ] && break; sleep 0.1; done
+sleep 0.3
+check "by hand as root: SCHED_FIFO at 40" 'chrt -p "$by_hand" | grep -q "priority: 40"'
+check "by hand as root: every capability set empty" 'no_capability "$by_hand"'
+check "by hand as root: no new privileges" '[ "$(field "$by_hand" NoNewPrivs)" = 1 ]'
+check "by hand as root: under its own filter alone" '[ "$(field "$by_hand" Seccomp)" = 2 ] && [ "$(field "$by_hand" Seccomp_filters)" = 1 ]'
+kill "$by_hand"
+wait "$by_hand" 2> /dev/null
+if [ -f /root/forbidden_call.so ]; then
+    LD_PRELOAD=/root/forbidden_call.so timeout 60 /usr/bin/tervok > /tmp/forbidden.out 2> /tmp/forbidden.err
+    status=$?
+    say "info $(cat /tmp/forbidden.err)"
+    check "a forbidden call is refused and reported, status 1" '[ "$status" -eq 1 ] && grep -q "^tervok: fatal system call error: system call [0-9]* is not one the loop makes" /tmp/forbidden.err'
+fi
+
+# Remove: the service stops. Purge: nothing of it is left, and nothing dangles.
+check_status "dpkg -r tervok" dpkg -r tervok
+check "stopped by the removal" '! systemctl is-active -q tervok && ! pgrep -x tervok'
+check_status "dpkg --purge tervok" dpkg --purge tervok
+systemctl daemon-reload
+left=$(ls -d /usr/bin/tervok /usr/share/doc/tervok /usr/share/man/man1/tervok.1.gz \
            /lib/systemd/system/tervok.service /usr/lib/systemd/system/tervok.service \
-           /etc/systemd/system/multi-user.target.wants/tervok.service 2> /dev/null)
+           /etc/systemd/system/multi-user.target.wants/tervok.service \
+           /var/lib/systemd/deb-systemd-helper-enabled/tervok.service.dsh-also \
+           /var/lib/systemd/deb-systemd-helper-enabled/multi-user.target.wants/tervok.service 2> /dev/null)
 check "nothing left behind" '[ -z "$left" ] || { echo "$left"; false; }'
+dangling=$(find /etc/systemd /lib/systemd/system -xtype l 2> /dev/null)
+check "no dangling link" '[ -z "$dangling" ] || { echo "$dangling"; false; }'
+check "systemd no longer knows the unit" '! systemctl list-unit-files tervok.service | grep -q tervok'
 check "no process left" '! pgrep -x tervok'
 say done
 systemctl poweroff

@@ -8,7 +8,6 @@
 
 namespace TervokIF_MODIMPL {
 
-// Declared nowhere else but in the tests' seam, which sets the store up for each case.
 lastgood_type lastgood{.acposn = {.latitude = 0, .longitude = 0},
                        .acalt = 0,
                        .acspeed = 0,

@@ -20,6 +20,8 @@ struct lastgood_type {
     ECOA::signed_32_type acspeed;
     Location::location wp;
 };
+/// The module's store of last good values: all zero at load.
+extern lastgood_type lastgood;
 
 /// Converter addresses of channels 1 to 4 (element 0 is channel 1). No read of this system
 /// reaches the converter.
