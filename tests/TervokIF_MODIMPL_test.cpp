@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -85,68 +86,57 @@ TEST_F(IoModule, PortsThatReadNothingAnswerTheLastGoodValueAndConvertersRefreshI
     EXPECT_EQ(Host_Double::port_reads(), 0U) << "a zero timeout never reaches the port";
 }
 
-TEST_F(IoModule, ReadblockingWithoutPositiveTimeoutReadsNothingAndLeavesTheBuffer) {
-    const std::array<std::byte, 4> message{std::byte{1}, std::byte{2}, std::byte{3}, std::byte{4}};
-    Host_Double::stage_port_message(IF::position_port, message);
-    for (const std::chrono::nanoseconds timeout : {0ns, -1ns, -50000000ns}) {
-        SCOPED_TRACE(timeout.count());
-        Location::location buffer{.latitude = 111, .longitude = 222};
-        const IF::readblocking_result read =
-            IF::readblocking(IF::position_port, &buffer, 64, timeout);
-        EXPECT_EQ(read.msglength, 0);
-        EXPECT_FALSE(read.isok);
-        EXPECT_EQ(buffer.latitude, 111);
-        EXPECT_EQ(buffer.longitude, 222);
-    }
-    EXPECT_EQ(Host_Double::port_reads(), 0U);
-}
-
-TEST_F(IoModule, ReadblockingWithPositiveTimeoutAsksTheHostAndReportsWhenNothingArrives) {
-    Location::location buffer{.latitude = 111, .longitude = 222};
-    const IF::readblocking_result read = IF::readblocking(IF::waypoint_port, &buffer, 64, 20ms);
-    EXPECT_EQ(read.msglength, 0);
-    EXPECT_FALSE(read.isok);
-    EXPECT_EQ(buffer.latitude, 111);
-    EXPECT_EQ(buffer.longitude, 222);
-    ASSERT_EQ(Host_Double::port_reads(), 1U);
-    const Host_Double::port_read asked = Host_Double::last_port_read();
-    EXPECT_EQ(asked.port, IF::waypoint_port);
-    EXPECT_EQ(asked.room, sizeof(Location::location)) << "64 bits: one location";
-    EXPECT_EQ(asked.timeout, 20'000'000);
-}
-
-TEST_F(IoModule, ReadblockingStoresAtMostOneLocationOfAMessage) {
+// What a read asks of the host and what it stores, behind a sentinel past one location. A
+// timeout of zero or less never reaches the port; nothing staged waits the timeout out.
+TEST_F(IoModule, ReadblockingAsksTheHostOnlyWithATimeoutAndStoresAtMostOneLocation) {
     struct read_case {
+        std::chrono::nanoseconds timeout;
         ECOA::signed_32_type buflength;
-        std::size_t message_bytes;
+        std::size_t staged_bytes; ///< 0: nothing arrives
         ECOA::signed_32_type expected_length;
+        std::size_t expected_room; ///< what the host is let store; SIZE_MAX: not asked
     };
-    for (const read_case row : {read_case{64, 8, 8}, read_case{64, 12, 8}, read_case{32, 8, 4},
-                                read_case{4096, 16, 8}, read_case{0, 8, 0}}) {
-        SCOPED_TRACE(row.buflength);
+    constexpr std::size_t not_asked = SIZE_MAX;
+    for (const read_case& row : {
+             read_case{0ns, 64, 8, 0, not_asked},
+             read_case{-1ns, 64, 8, 0, not_asked},
+             read_case{-50ms, 64, 8, 0, not_asked},
+             read_case{20ms, 64, 0, 0, 8},
+             read_case{1ms, 64, 8, 8, 8},
+             read_case{1ms, 64, 12, 8, 8},
+             read_case{1ms, 32, 8, 4, 4},
+             read_case{1ms, 4096, 16, 8, 8},
+             read_case{1ms, 0, 8, 0, 0},
+         }) {
+        SCOPED_TRACE(::testing::Message() << row.timeout.count() << " ns, " << row.buflength
+                                          << " bits, " << row.staged_bytes << " bytes");
+        Host_Double::reset();
         std::array<std::byte, 16> message{};
         for (std::size_t i = 0; i < message.size(); ++i) {
             message.at(i) = static_cast<std::byte>(0x10 + i);
         }
-        Host_Double::stage_port_message(IF::position_port, {message.data(), row.message_bytes});
+        if (row.staged_bytes > 0) {
+            Host_Double::stage_port_message(IF::waypoint_port, {message.data(), row.staged_bytes});
+        }
         std::array<std::byte, 12> buffer{};
-        buffer.fill(std::byte{0xEE}); // a sentinel beyond one location
+        buffer.fill(std::byte{0xEE});
         const IF::readblocking_result read =
-            IF::readblocking(IF::position_port, buffer.data(), row.buflength, 1ms);
+            IF::readblocking(IF::waypoint_port, buffer.data(), row.buflength, row.timeout);
         EXPECT_EQ(read.msglength, row.expected_length);
         EXPECT_EQ(read.isok, row.expected_length > 0);
         for (std::size_t i = 0; i < buffer.size(); ++i) {
             const auto index = static_cast<std::ptrdiff_t>(i);
             EXPECT_EQ(buffer.at(i), index < read.msglength ? message.at(i) : std::byte{0xEE}) << i;
         }
-    }
-}
-
-TEST_F(IoModule, ConverterReadGivesZeroReadyOnEveryChannel) {
-    for (const ECOA::signed_32_type chan : {1, 2, 3, 4, 0, -1, 99}) {
-        const IF::readadc_result read = IF::readadc(chan);
-        EXPECT_EQ(read.result, 0) << chan;
-        EXPECT_TRUE(read.isok) << chan;
+        if (row.expected_room == not_asked) {
+            EXPECT_EQ(Host_Double::port_reads(), 0U);
+        } else {
+            ASSERT_EQ(Host_Double::port_reads(), 1U);
+            const Host_Double::port_read asked = Host_Double::last_port_read();
+            EXPECT_EQ(asked.port, IF::waypoint_port);
+            EXPECT_EQ(asked.room, row.expected_room);
+            EXPECT_EQ(asked.timeout, row.timeout.count());
+        }
     }
 }
 

@@ -166,11 +166,11 @@ hardening() {
     machine=$(sed -n 's/^ *Machine: *//p' "$work/elf")
     check() { if grep -E -q "$3" "$work/$2"; then echo "ok:   $1"; else echo "FAIL: $1"; failed=1; fi; }
     # Probes go only into frames of a page or more: without such a frame there is none to find.
-    # $1 matches a probe, $2 captures a frame's size in hexadecimal, $3 matches a frame of 4 KiB
-    # steps (arm64's "lsl #12").
+    # $1 matches a probe, $2 captures a frame's size in base $4 (16 by default), $3 matches a
+    # frame of 4 KiB steps (arm64's "lsl #12").
     check_probes() {
-        local largest
-        largest=$(sed -n -E "s/.*$2.*/\1/p" "$work/code" | while read -r hex; do echo $((16#$hex)); done | sort -n | tail -1)
+        local largest base=${4:-16}
+        largest=$(sed -n -E "s/.*$2.*/\1/p" "$work/code" | while read -r size; do echo $(( ${base}#$size )); done | sort -n | tail -1)
         if grep -E -q "$1" "$work/code"; then
             echo "ok:   stack clash probes"
         elif [ "${largest:-0}" -lt 4096 ] && ! grep -E -q "$3" "$work/code"; then
@@ -203,6 +203,12 @@ hardening() {
         check "signed return addresses (paciasp)" code 'paciasp'
         if grep -q 'BTI' "$work/elf"; then echo "info: the BTI property is set"; else
             echo "info: no BTI property: the C start files lack it, so it is not enforced"; fi
+        ;;
+    ARM)
+        # GCC's 32-bit probes are plain stores, like any other: only the frames can be checked.
+        check_probes 'no probe is told apart here' 'sub[.w]*[[:space:]]+sp, [sp, ]*#([0-9]+)' \
+            'no such frame' 10
+        echo "info: $machine has no branch protection to check"
         ;;
     *)
         echo "info: $machine has no branch protection to check"
