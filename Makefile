@@ -35,10 +35,12 @@ package:
 	rm -f $(BUILD_DIR)/tervok_*.deb
 	cd $(BUILD_DIR) && cpack -G DEB
 
-# The package on a booted Debian 12 guest under qemu-system-x86_64, with a real systemd; the
-# guest's root file system is kept in build/vm-cache for the next run.
+# The preset's package through its life on a booted Debian 12 guest of its architecture, with a
+# real systemd; the guest's root file system is kept in build/vm-cache for the next run. The
+# forbidden-call check runs where make test has built its library.
 vm-test: package
-	bash tests/vm/boot.sh $(BUILD_DIR)/tervok_*_amd64.deb build/vm-cache
+	bash tests/vm/boot.sh $(BUILD_DIR)/tervok_*.deb build/vm-cache \
+	    $(wildcard $(BUILD_DIR)/tests/libtervok_forbidden_call.so)
 
 # Every figure beside its floor; the contention plot goes to build/bench/contention.svg when
 # gnuplot is installed (apt-get install gnuplot-nox). `make bench-plot` then refreshes the plot

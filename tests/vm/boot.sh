@@ -47,7 +47,7 @@ log=$work/make.log
 register_user_emulator() {
     local static=$cache/qemu-user-static/usr/bin/qemu-$user-static magic mask
     if [ ! -x "$static" ]; then
-        (cd "$work" && apt-get download qemu-user-static > "$log" 2>&1) \
+        (cd "$work" && { apt-get download qemu-user-static || { apt-get update && apt-get download qemu-user-static; }; } > "$log" 2>&1) \
             || { cat "$log"; skip "qemu-user-static cannot be downloaded"; }
         dpkg-deb -x "$work"/qemu-user-static_*.deb "$cache/qemu-user-static"
     fi
