@@ -539,8 +539,7 @@ INSTANTIATE_TEST_SUITE_P(
             "NegativeNiceStillAsks", SCHED_OTHER, 0, -5, 0, 99, 0, 0, {{fifo, 40}}, fifo},
         real_time_case{
             "NiceOfMinusOneStillAsks", SCHED_OTHER, 0, -1, EPERM, 99, 0, 0, {{fifo, 40}}, fifo},
-        real_time_case{
-            "NothingGranted", SCHED_OTHER, 0, 0, 0, 0, 0, -1, {{fifo, 40}}, SCHED_OTHER},
+        real_time_case{"NothingGranted", SCHED_OTHER, 0, 0, 0, 0, 0, -1, {{fifo, 40}}, SCHED_OTHER},
         real_time_case{"LimitBelowThePriority",
                        SCHED_OTHER,
                        0,
@@ -551,8 +550,7 @@ INSTANTIATE_TEST_SUITE_P(
                        -1,
                        {{fifo, 40}, {fifo, 20}},
                        fifo},
-        real_time_case{
-            "LimitOfOne", SCHED_OTHER, 0, 0, 0, 1, 1, -1, {{fifo, 40}, {fifo, 1}}, fifo},
+        real_time_case{"LimitOfOne", SCHED_OTHER, 0, 0, 0, 1, 1, -1, {{fifo, 40}, {fifo, 1}}, fifo},
         real_time_case{
             "LimitAboveThePriority", SCHED_OTHER, 0, 0, 0, 60, 60, 0, {{fifo, 40}}, fifo},
         real_time_case{"RoundRobinKeptNotInherited",
@@ -662,6 +660,13 @@ void no_report(long /*call*/) {}
 // The filter goes in last, with a handler that reports the refused call; a kernel that refuses
 // the filter leaves the process as it was, with nothing said.
 TEST_F(HostPosix, LoopIsConfinedToItsCallsOrGoesOnWhereTheFilterIsRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer's runtime makes calls of its own: the filter is not installed";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "a sanitizer's runtime makes calls of its own: the filter is not installed";
+#endif
+#endif
     for (const int refusal : {0, EINVAL}) {
         SCOPED_TRACE(refusal);
         kernel = scheduling_fake{};

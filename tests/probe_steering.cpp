@@ -1,6 +1,7 @@
 // Steering module code as the walls see it, compiled and never linked by the boundary checks in
-// tests/CMakeLists.txt (into objects, for the symbol walls). Without a PROBE_ macro it is what the module may write; each PROBE_
-// macro adds one reach past the module's door that the build must refuse.
+// tests/CMakeLists.txt (into objects, for the symbol walls). Without a PROBE_ macro it is what the
+// module may write; each PROBE_ macro adds one reach past the module's door that the build must
+// refuse.
 #include "4-ComponentImplementations/Tervok/TervokMain_MODIMPL/TervokMain_MODIMPL.hpp"
 #include "platform/src/Module_Host.hpp"
 #if defined(PROBE_steering_includes_host)

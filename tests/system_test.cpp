@@ -96,7 +96,8 @@ TEST(SystemDeathTest, FailedSleepOrMonotonicReadEndsTheLoopWithAHostClockReport)
         const char* report;
     };
     for (const failure_case& row : {
-             failure_case{Host_Double::fail_sleep, "sleep on the monotonic clock: Invalid argument"},
+             failure_case{Host_Double::fail_sleep,
+                          "sleep on the monotonic clock: Invalid argument"},
              failure_case{Host_Double::fail_monotonic,
                           "read of the monotonic clock: Invalid argument"},
          }) {

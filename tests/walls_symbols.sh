@@ -4,7 +4,8 @@
 # naming each one the module MODULE (steering or io) may not take: its own container's
 # operations, the door to the host, the shared decimal image (steering) and the base types are
 # all it may call, besides what the compiler itself calls on (the C library's memory routines,
-# the stack protector, a 32-bit target's arithmetic helpers, a sanitizer's runtime). A module
+# the stack protector, a 32-bit target's arithmetic helpers, a sanitizer's runtime and the type
+# information it checks calls with). A module
 # that declares a platform function itself, and calls it, passes the include walls but not
 # these.
 set -u
@@ -16,7 +17,7 @@ steering) own='TervokMain_MODIMPL_Container::[a-z_]+\(|Decimal_Image::[a-z_]+\('
 io) own='TervokIF_MODIMPL_Container::[a-z_]+\(' ;;
 *) echo "unknown module $module"; exit 2 ;;
 esac
-allowed="^(($own|Module_Host::[a-z_]+\(|ECOA::[a-z_0-9]+\().*|mem(cpy|move|set|cmp)|__stack_chk_(fail|guard)|_GLOBAL_OFFSET_TABLE_|__aeabi_[a-z0-9]+|__(u?div|u?mod)[sdt]i3|__(asan|ubsan|sanitizer|tsan)_.*)\$"
+allowed="^(($own|Module_Host::[a-z_]+\(|ECOA::[a-z_0-9]+\().*|mem(cpy|move|set|cmp)|strlen|__stack_chk_(fail|guard)|_GLOBAL_OFFSET_TABLE_|__aeabi_[a-z0-9]+|__(u?div|u?mod)[sdt]i3|__(asan|ubsan|sanitizer|tsan)_.*|vtable for __cxxabiv1::[a-z_]+)\$"
 forbidden=0
 for object in "$@"; do
     symbols=$("$nm" --undefined-only --demangle "$object" 2> "$object.nm-errors") \

@@ -64,8 +64,8 @@ using forbidden_call_report = void (*)(long call);
 /// output and standard error, the sleep and the clock reads, the wait for room in a full
 /// non-blocking output, and the exit. Any other call is not made: report is called with its
 /// number. Where the kernel or an emulator refuses the filter, the process goes on unconfined,
-/// silently, as for the other refusals; under valgrind, whose own calls the filter would
-/// refuse, it is not installed.
+/// silently, as for the other refusals. Under valgrind, and in a build with sanitizers, whose
+/// runtimes' own calls the filter would refuse, it is not installed.
 void confine_system_calls(forbidden_call_report report);
 
 /// Current reading of the monotonic clock into now.

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #if defined(__linux__)
 #include <cstddef>
+
 #include <linux/audit.h>
 #include <linux/capability.h>
 #include <linux/filter.h>
@@ -28,13 +29,20 @@
 extern "C" int capget(cap_user_header_t header, cap_user_data_t data);
 extern "C" int capset(cap_user_header_t header, cap_user_data_t data);
 #endif
-// Valgrind runs its tools inside the process: a filter of the program's calls would refuse
-// theirs. Where its header is installed, the program can tell that it runs under valgrind.
+// Valgrind runs its tools inside the process, and a sanitizer's runtime runs inside it too: a
+// filter of the program's calls would refuse theirs. Where valgrind's header is installed, the
+// program can tell that it runs under valgrind; a sanitized build is known when it is compiled.
 #if __has_include(<valgrind/valgrind.h>)
 #include <valgrind/valgrind.h>
-#define TERVOK_UNDER_VALGRIND() (RUNNING_ON_VALGRIND != 0)
-#else
-#define TERVOK_UNDER_VALGRIND() false
+#endif
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
+    __has_feature(memory_sanitizer)
+#define TERVOK_SANITIZED 1 // NOLINT(cppcoreguidelines-macro-usage): selects what is compiled
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TERVOK_SANITIZED 1 // NOLINT(cppcoreguidelines-macro-usage): selects what is compiled
 #endif
 
 namespace Host {
@@ -215,9 +223,11 @@ void give_back_privileges() {
 // What the kernel says is left after the give-back. A call that fails here leaves the answer
 // unknown, which counts as kept: the check fails closed.
 privileges_left privileges_kept() {
-    privileges_left left{
-        .unreadable = false, .permitted = false, .effective = false, .ambient = false,
-        .gainable = false};
+    privileges_left left{.unreadable = false,
+                         .permitted = false,
+                         .effective = false,
+                         .ambient = false,
+                         .gainable = false};
 #if defined(__linux__)
     capability_sets held = no_capabilities();
     if (::capget(&held.header, held.data.data()) != 0) {
@@ -243,7 +253,9 @@ privileges_left privileges_kept() {
 
 // --- The loop's own system calls ---------------------------------------------------------------
 
-#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__) || defined(__arm__))
+#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__) || defined(__arm__)) &&     \
+    !defined(TERVOK_SANITIZED)
+// NOLINTNEXTLINE(cppcoreguidelines-macro-usage): other targets cannot compile the filter
 #define TERVOK_HAS_CALL_FILTER 1
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the filter reads the low word first");
@@ -260,13 +272,13 @@ constexpr std::uint32_t filter_architecture = AUDIT_ARCH_ARM;
 // restart after a stop, the clock reads where there is no vDSO, the wait for room in a full
 // non-blocking output (poll or ppoll, as the C library makes it), and the exit. A 32-bit target
 // makes the 64-bit time forms.
-constexpr std::array loop_calls{
+constexpr std::array loop_calls {
     __NR_clock_nanosleep, __NR_clock_gettime, __NR_ppoll, __NR_exit_group, __NR_restart_syscall,
 #if defined(__NR_poll)
-    __NR_poll,
+        __NR_poll,
 #endif
 #if defined(__NR_clock_nanosleep_time64)
-    __NR_clock_nanosleep_time64, __NR_clock_gettime64, __NR_ppoll_time64,
+        __NR_clock_nanosleep_time64, __NR_clock_gettime64, __NR_ppoll_time64,
 #endif
 };
 
@@ -331,6 +343,14 @@ constexpr std::array<sock_filter, filter_length> make_filter() {
 
 constexpr std::array<sock_filter, filter_length> loop_filter = make_filter();
 
+bool under_valgrind() {
+#if __has_include(<valgrind/valgrind.h>)
+    return RUNNING_ON_VALGRIND != 0;
+#else
+    return false;
+#endif
+}
+
 forbidden_call_report report_forbidden_call = nullptr;
 
 // The trapped call was not made; the report ends the process with the calls allowed.
@@ -374,7 +394,7 @@ real_time_grant enter_real_time() {
 
 void confine_system_calls(forbidden_call_report report) {
 #if defined(TERVOK_HAS_CALL_FILTER)
-    if (TERVOK_UNDER_VALGRIND()) {
+    if (under_valgrind()) {
         return;
     }
     report_forbidden_call = report;
@@ -390,8 +410,9 @@ void confine_system_calls(forbidden_call_report report) {
         ::sigprocmask(SIG_UNBLOCK, &trapped, nullptr) != 0) {
         return;
     }
-    sock_fprog program{.len = static_cast<unsigned short>(loop_filter.size()),
-                       .filter = const_cast<sock_filter*>(loop_filter.data())};
+    // The kernel copies the program; its interface takes it writable.
+    std::array<sock_filter, filter_length> filter = loop_filter;
+    sock_fprog program{.len = static_cast<unsigned short>(filter.size()), .filter = filter.data()};
     static_cast<void>(::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0UL, 0UL));
 #else
     static_cast<void>(report);

@@ -14,7 +14,9 @@ namespace {
 [[noreturn]] void report_privileges_left(const Host::privileges_left& left) {
     std::array<char, 192> text{};
     char* out = text.data();
-    const auto put = [&out](std::string_view piece) { out = std::copy(piece.begin(), piece.end(), out); };
+    const auto put = [&out](std::string_view piece) {
+        out = std::copy(piece.begin(), piece.end(), out);
+    };
     put("start-up could not give back every privilege:");
     const std::array<std::pair<bool, std::string_view>, 5> named{{
         {left.unreadable, " the capability sets cannot be read back;"},
