@@ -18,7 +18,10 @@ if(GIT_FOUND)
     execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --short=7 HEAD
                     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
                     OUTPUT_VARIABLE tervok_commit OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    foreach(reference HEAD packed-refs)
+    execute_process(COMMAND ${GIT_EXECUTABLE} symbolic-ref -q HEAD
+                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE branch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    foreach(reference HEAD packed-refs ${branch})
         execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --path-format=absolute
                                 --git-path ${reference}
                         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
@@ -27,18 +30,6 @@ if(GIT_FOUND)
             set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
         endif()
     endforeach()
-    execute_process(COMMAND ${GIT_EXECUTABLE} symbolic-ref -q HEAD
-                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                    OUTPUT_VARIABLE branch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    if(branch)
-        execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --path-format=absolute
-                                --git-path ${branch}
-                        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                        OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-        if(EXISTS "${path}")
-            set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
-        endif()
-    endif()
 endif()
 set(TERVOK_SOURCE_DATE_EPOCH "" CACHE STRING
     "Time stamp of the packages, in seconds since 1970 (empty: the commit's)")

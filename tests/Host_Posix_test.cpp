@@ -659,14 +659,18 @@ void no_report(long /*call*/) {}
 
 // The filter goes in last, with a handler that reports the refused call; a kernel that refuses
 // the filter leaves the process as it was, with nothing said.
-TEST_F(HostPosix, LoopIsConfinedToItsCallsOrGoesOnWhereTheFilterIsRefused) {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "a sanitizer's runtime makes calls of its own: the filter is not installed";
+constexpr bool sanitized = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "a sanitizer's runtime makes calls of its own: the filter is not installed";
+constexpr bool sanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool sanitized = false;
 #endif
-#endif
+
+TEST_F(HostPosix, LoopIsConfinedToItsCallsOrGoesOnWhereTheFilterIsRefused) {
+    if (sanitized) {
+        GTEST_SKIP() << "a sanitizer's runtime makes calls of its own: the filter is not installed";
+    }
     for (const int refusal : {0, EINVAL}) {
         SCOPED_TRACE(refusal);
         kernel = scheduling_fake{};

@@ -363,26 +363,37 @@ capset_refused)
     # the drop fails, so start-up ends before the first line, naming what was kept.
     needs_root "to start the program with root's capabilities"
     [ -z "$emulator_name" ] || skip "the capabilities would be the emulator's ($emulator_name)"
-    "$TERVOK_WITHOUT_CAPSET" "$program" > "$work/out" 2> "$work/err"
+    # A program that went on would run for ever: it is stopped well before the ceiling.
+    timeout 30 "$TERVOK_WITHOUT_CAPSET" "$program" > "$work/out" 2> "$work/err"
     status=$?
     [ "$status" -ne 77 ] || skip "this kernel refuses the launcher's filter: $(cat "$work/err")"
-    [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+    [ "$status" -eq 1 ] || fail "exit status $status, expected 1 (124: it went on with its privileges)"
     [ ! -s "$work/out" ] || fail "wrote to standard output before the report"
     grep -q -E '^tervok: fatal privilege error: start-up could not give back every privilege: permitted capabilities kept; effective capabilities kept \(at .*\)$' "$work/err" \
         || fail "report does not name what was kept"
     ;;
 forbidden_call)
     # Three lines in, the program makes a call the loop never makes: it is refused and reported.
+    # So is a write to another descriptor than 1 or 2, and so is a call made by a program whose
+    # caller blocked SIGSYS.
     [ -z "$emulator_name" ] || skip "$emulator_name refuses the program's call filter (EINVAL): the program runs unconfined there"
     [ -z "${TERVOK_SANITIZED:-}" ] || skip "a sanitizer's runtime must be the first library loaded, before the preloaded one"
-    LD_PRELOAD=$TERVOK_FORBIDDEN_CALL timeout "$ceiling" "$program" > "$work/out" 2> "$work/err"
-    status=$?
-    [ "$status" -eq 1 ] || fail "exit status $status, expected 1 (124: the call was made, unreported)"
-    [ "$(lines_in "$work/out")" -eq 3 ] || fail "$(lines_in "$work/out") lines before the report, not 3"
-    [ "$(wc -l < "$work/err")" -eq 1 ] || fail "report is not one line"
-    grep -q -E '^tervok: fatal system call error: system call [0-9]+ is not one the loop makes; it was refused \(at .*\)$' "$work/err" \
-        || fail "report does not name the call"
-    cat "$work/err"
+    command -v perl > /dev/null || skip "perl is not installed"
+    block_sigsys='use POSIX; sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGSYS)) or die; exec @ARGV'
+    for variant in getppid write_to_5 sigsys_blocked; do
+        launcher=(env)
+        [ "$variant" != write_to_5 ] || launcher=(env TERVOK_FORBIDDEN_WRITE=1)
+        [ "$variant" != sigsys_blocked ] || launcher=(perl -e "$block_sigsys")
+        LD_PRELOAD=$TERVOK_FORBIDDEN_CALL timeout "$ceiling" "${launcher[@]}" "$program" \
+            > "$work/out" 2> "$work/err" 5> /dev/null
+        status=$?
+        [ "$status" -eq 1 ] || fail "$variant: exit status $status, expected 1 (124: the call was made, unreported)"
+        [ "$(lines_in "$work/out")" -eq 3 ] || fail "$variant: $(lines_in "$work/out") lines before the report, not 3"
+        [ "$(wc -l < "$work/err")" -eq 1 ] || fail "$variant: report is not one line"
+        grep -q -E '^tervok: fatal system call error: system call [0-9]+ is outside the calls the loop makes; it was refused \(at .*\)$' "$work/err" \
+            || fail "$variant: report does not name the call"
+        echo "$variant: $(cat "$work/err")"
+    done
     ;;
 full_nonblocking_output)
     # A non-blocking standard output that fills up: the program waits for room (poll), which its

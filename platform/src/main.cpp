@@ -39,7 +39,7 @@ namespace {
 void report_forbidden_call(long call) {
     std::array<char, 96> text{};
     constexpr std::string_view head = "system call ";
-    constexpr std::string_view tail = " is not one the loop makes; it was refused";
+    constexpr std::string_view tail = " is outside the calls the loop makes; it was refused";
     char* out = std::copy(head.begin(), head.end(), text.data());
     out = std::to_chars(out, text.data() + text.size() - tail.size(), call).ptr;
     out = std::copy(tail.begin(), tail.end(), out);

@@ -84,7 +84,7 @@ if [ -f /root/forbidden_call.so ]; then
     LD_PRELOAD=/root/forbidden_call.so timeout 60 /usr/bin/tervok > /tmp/forbidden.out 2> /tmp/forbidden.err
     status=$?
     say "info $(cat /tmp/forbidden.err)"
-    check "a forbidden call is refused and reported, status 1" '[ "$status" -eq 1 ] && grep -q "^tervok: fatal system call error: system call [0-9]* is not one the loop makes" /tmp/forbidden.err'
+    check "a forbidden call is refused and reported, status 1" '[ "$status" -eq 1 ] && grep -q "^tervok: fatal system call error: system call [0-9]* is outside the calls the loop makes" /tmp/forbidden.err'
 fi
 
 # Remove: the service stops. Purge: nothing of it is left, and nothing dangles.
