@@ -56,6 +56,7 @@ bench:
 	    gnuplot -e "data='build/bench/contention'" bench/contention.gp > build/bench/contention.svg; \
 	else echo "gnuplot is not installed: no plot drawn"; fi
 	bench/footprint build/bench/tervok build/bench/bench/c_loop
+	if [ "$$(id -u)" -eq 0 ]; then bench/faults build/bench/tervok; else echo "bench/faults needs root"; fi
 
 bench-plot:
 	cp build/bench/contention.svg docs/contention.svg

@@ -68,6 +68,7 @@ struct scheduling_fake {
     rlim_t rtprio_limit = 0;
     rlim_t stack_limit = RLIM_INFINITY;
     int mlock_result = 0;
+    bool mlock_onfault_unknown = false;        ///< a kernel older than 4.4
     std::vector<std::pair<int, int>> requests; ///< policy and priority asked for
     std::vector<int> mlock_flags;
     std::vector<std::pair<int, unsigned long>> prctls; ///< option and first argument, as set
@@ -316,6 +317,13 @@ __attribute__((no_sanitize("address", "undefined"))) int __wrap_getrlimit64(int 
 
 int __wrap_mlockall(int flags) {
     kernel.mlock_flags.push_back(flags);
+    if (kernel.mlock_onfault_unknown && (flags & MCL_ONFAULT) != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (kernel.mlock_result != 0) {
+        errno = EPERM;
+    }
     return kernel.mlock_result;
 }
 
@@ -514,7 +522,7 @@ TEST_P(HostPosixRealTime, TakesWhatItMayHaveKeepsTheCallersChoiceAndGivesEveryth
     EXPECT_EQ(grant.error, 0);
     EXPECT_EQ(kernel.requests, row.expected_requests);
     EXPECT_EQ(kernel.policy, row.expected_policy);
-    EXPECT_EQ(kernel.mlock_flags, (std::vector<int>{MCL_CURRENT | MCL_FUTURE}));
+    EXPECT_EQ(kernel.mlock_flags, (std::vector<int>{MCL_CURRENT | MCL_FUTURE | MCL_ONFAULT}));
 
     // Then every privilege goes: the bounding set to the last capability the kernel knows, the
     // ambient set, the three sets of the process, and no new ones through an exec; and the
@@ -575,6 +583,14 @@ INSTANTIATE_TEST_SUITE_P(
             "PositiveNiceKeptWithStaleErrno", SCHED_OTHER, 0, 19, EPERM, 99, 0, 0, {}, SCHED_OTHER},
         real_time_case{"NiceOfOneKept", SCHED_OTHER, 0, 1, 0, 99, 0, -1, {}, SCHED_OTHER}),
     [](const ::testing::TestParamInfo<real_time_case>& row) { return row.param.name; });
+
+// Where the kernel knows no lock on fault, every page is locked instead.
+TEST_F(HostPosix, KernelWithoutLockOnFaultLocksEveryPage) {
+    kernel.mlock_onfault_unknown = true;
+    static_cast<void>(Host::enter_real_time());
+    EXPECT_EQ(kernel.mlock_flags,
+              (std::vector<int>{MCL_CURRENT | MCL_FUTURE | MCL_ONFAULT, MCL_CURRENT | MCL_FUTURE}));
+}
 
 // What the kernel refuses of the give-back, and what start-up then reports as left.
 TEST_F(HostPosix, DropIsReadBackAndWhatIsLeftIsReported) {
