@@ -137,15 +137,18 @@ INIT
     (cd "$work/initramfs" && find . | cpio --quiet -o -H newc | gzip -1) > "$work/initrd"
 fi
 
-# The build under test, and a newer build of the same package: the same files under a version
-# that orders after it, as the next commit's would.
-mkdir -p "$work/root/root/old" "$work/root/root/new"
+# The build under test, and two newer builds of the same package: the same files under versions
+# that order after it, as the next commits' would.
+mkdir -p "$work/root/root/old"
 cp "$deb" "$work/root/root/old/"
 dpkg-deb -R "$deb" "$work/newer"
 version=$(dpkg-deb -f "$deb" Version)
-sed -i "s/^Version: .*/Version: ${version}+1/" "$work/newer/DEBIAN/control"
-dpkg-deb --root-owner-group -b "$work/newer" "$work/root/root/new/tervok_${version}+1_$arch.deb" > /dev/null \
-    || { echo "FAIL: the newer build cannot be made"; exit 1; }
+for step in 1 2; do
+    mkdir -p "$work/root/root/new$step"
+    sed -i "s/^Version: .*/Version: ${version}+$step/" "$work/newer/DEBIAN/control"
+    dpkg-deb --root-owner-group -b "$work/newer" "$work/root/root/new$step/tervok_${version}+${step}_$arch.deb" \
+        > /dev/null || { echo "FAIL: a newer build cannot be made"; exit 1; }
+done
 [ -z "$preload" ] || cp "$preload" "$work/root/root/forbidden_call.so"
 install -m 755 "$here/check_in_guest.sh" "$work/root/usr/local/sbin/check_in_guest.sh"
 install -m 644 "$here/tervok-check.service" "$work/root/etc/systemd/system/tervok-check.service"

@@ -1,8 +1,8 @@
 #!/bin/bash
 # Runs inside the guest at boot, as the unit tervok-check.service, and takes the package through
 # its life: installs the build the host put in /root/old, enables and starts it, checks what the
-# service got, upgrades it to /root/new, runs the program by hand as root, removes and purges
-# it, checking what is left at each step. Every finding goes to the serial console as a line
+# service got, upgrades it to /root/new1 while it runs and to /root/new2 while it is stopped,
+# runs the program by hand as root, removes and purges it, checking what is left at each step. Every finding goes to the serial console as a line
 # "CHECK ok|FAIL|info ..."; the last line is "CHECK done". Then the guest powers off.
 exec > "/dev/$(sed 's/.* //' /sys/class/tty/console/active)" 2>&1
 say() { echo "CHECK $*"; }
@@ -36,7 +36,8 @@ no_capability() { # PID: every capability set empty
 }
 
 old=$(ls /root/old/*.deb)
-new=$(ls /root/new/*.deb)
+new=$(ls /root/new1/*.deb)
+newer=$(ls /root/new2/*.deb)
 arch=$(dpkg --print-architecture)
 say "info $arch, kernel $(uname -r), $(systemctl --version | head -1)"
 
@@ -66,6 +67,12 @@ check "restarted under a new process" 'wait_for_service "$before"'
 check "the new process runs the installed program" '[ "$(readlink "/proc/$pid/exe")" = /usr/bin/tervok ]'
 check "dpkg -l shows the new version" '[ "$(dpkg-query -W -f "\${Version}" tervok)" = "$(dpkg-deb -f "$new" Version)" ]'
 check "still running after the upgrade" 'systemctl is-active -q tervok'
+# An upgrade leaves a stopped service stopped.
+systemctl stop tervok
+check_status "dpkg -i $(basename "$newer") (an upgrade of a stopped service)" dpkg -i "$newer"
+check "a stopped service stays stopped" '! systemctl is-active -q tervok'
+check_status "systemctl start tervok" systemctl start tervok
+check "started again" wait_for_service
 journalctl -u tervok -p warning -o cat --no-pager > /tmp/journal.txt
 check "no warning or error in the journal" '[ ! -s /tmp/journal.txt ] || { cat /tmp/journal.txt; false; }'
 
