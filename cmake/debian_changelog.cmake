@@ -22,13 +22,9 @@ function(tervok_epoch_of_date year month day out)
     set(${out} ${seconds} PARENT_SCOPE)
 endfunction()
 
-function(tervok_changelog_date epoch out)
-    set(ENV{SOURCE_DATE_EPOCH} ${epoch})
-    string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S +0000" UTC)
-    set(${out} "${date}" PARENT_SCOPE)
-endfunction()
-
+# tervok_utc_time comes from version.cmake.
 function(tervok_debian_changelog changes version epoch hash maintainer out_file)
+    set(changelog_date "%a, %d %b %Y %H:%M:%S +0000")
     file(STRINGS ${changes} lines)
     set(text "")
     set(section "")    # the version of the section being read; "unreleased" before the first
@@ -42,12 +38,12 @@ function(tervok_debian_changelog changes version epoch hash maintainer out_file)
                 if(items STREQUAL "")
                     set(items "  * Build of commit ${hash}.\n")
                 endif()
-                tervok_changelog_date(${epoch} date)
+                tervok_utc_time(${epoch} "${changelog_date}" date)
                 string(APPEND text "tervok (${version}) unstable; urgency=medium\n\n${items}\n"
                                    " -- ${maintainer}  ${date}\n\n")
             endif()
         elseif(NOT section STREQUAL "")
-            tervok_changelog_date(${section_date} date)
+            tervok_utc_time(${section_date} "${changelog_date}" date)
             string(APPEND text "tervok (${section}) unstable; urgency=medium\n\n${items}\n"
                                " -- ${maintainer}  ${date}\n\n")
         endif()

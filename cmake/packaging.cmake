@@ -12,12 +12,10 @@ set(TERVOK_MAINTAINER "Tervok Developers <tervok-devel@lists.tervok.org>"
 # The build's version, and every time stamp of a package (the changelog's date, the archive
 # members'), come from the commit built, so that one commit gives one package. A new commit
 # configures the build again, so neither goes stale.
-tervok_build_version(${PROJECT_VERSION} ${PROJECT_SOURCE_DIR} TERVOK_VERSION tervok_commit_epoch)
+tervok_build_version(${PROJECT_VERSION} ${PROJECT_SOURCE_DIR} TERVOK_VERSION tervok_commit_epoch
+                     tervok_commit)
 find_package(Git QUIET)
 if(GIT_FOUND)
-    execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --short=7 HEAD
-                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                    OUTPUT_VARIABLE tervok_commit OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     execute_process(COMMAND ${GIT_EXECUTABLE} symbolic-ref -q HEAD
                     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
                     OUTPUT_VARIABLE branch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
@@ -80,8 +78,7 @@ tervok_debian_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${TERVOK_VERSION}
 configure_file(${tervok_packaged}/changelog.new ${tervok_packaged}/changelog COPYONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md
                                                                ${PROJECT_SOURCE_DIR}/tervok.1)
-set(ENV{SOURCE_DATE_EPOCH} ${tervok_source_date_epoch}) # string(TIMESTAMP) reads it
-string(TIMESTAMP tervok_page_date "%Y-%m-%d" UTC)
+tervok_utc_time(${tervok_source_date_epoch} "%Y-%m-%d" tervok_page_date)
 file(READ ${PROJECT_SOURCE_DIR}/tervok.1 tervok_page)
 string(REGEX REPLACE "^\\.TH TERVOK 1 [^ ]+ \"tervok [^\"]*\""
        ".TH TERVOK 1 ${tervok_page_date} \"tervok ${TERVOK_VERSION}\"" tervok_page "${tervok_page}")
