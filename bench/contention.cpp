@@ -10,7 +10,8 @@
 // fraction of passes at or below it) for bench/contention.gp to draw.
 #include "bench/bench_output.hpp"
 #include "bench/lateness.hpp"
-#include "platform/src/Host.hpp"
+#include "platform/host/Host.hpp"
+#include "platform/host/posix/Host_Posix_Real_Time.hpp"
 #include "platform/src/Tervok_Platform.hpp"
 
 #include <array>
@@ -85,7 +86,7 @@ void run_loop(loop_kind kind, int passes, shared_run& run) {
     ordinary_scheduling();
     Host::start_process();
     if (kind == loop_kind::executive_real_time) {
-        Host::enter_real_time();
+        Host_Posix_Real_Time::enter_real_time();
     }
     sched_param param{};
     ::sched_getparam(0, &param);

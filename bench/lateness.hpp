@@ -3,7 +3,7 @@
 // executive's own included, so the executive is measured as it is built, with no hook of its own.
 #pragma once
 
-#include "platform/src/Host.hpp"
+#include "platform/host/Host.hpp"
 
 #include <vector>
 

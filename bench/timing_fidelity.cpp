@@ -9,7 +9,7 @@
 #include "4-ComponentImplementations/Tervok/TervokMain_MODIMPL/TervokMain_MODIMPL.hpp"
 #include "bench/bench_output.hpp"
 #include "bench/lateness.hpp"
-#include "platform/src/Host.hpp"
+#include "platform/host/Host.hpp"
 #include "platform/src/Tervok_Platform.hpp"
 
 #include <cstdio>

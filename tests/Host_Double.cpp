@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -92,8 +93,11 @@ std::span<const sleep_record> sleeps() {
 namespace Host {
 
 void start_process() {}
-real_time_grant enter_real_time() { return {.error = 0, .left = {}}; }
-void confine_system_calls(forbidden_call_report /*report*/) {}
+// The texts the program prints on Linux.
+const char* error_text(int error) {
+    const char* text = ::strerrordesc_np(error);
+    return text != nullptr ? text : "unknown error";
+}
 
 int monotonic_now(nanoseconds& now) {
     if (state.monotonic_error != 0) {
@@ -116,7 +120,7 @@ int sleep_until(nanoseconds deadline) {
     return 0;
 }
 
-int wall_clock(std::timespec& reading) {
+int wall_clock(timespec& reading) {
     ++state.wall_reads;
     if (state.wall_next < state.wall_queued) {
         const Host_Double::scripted_reading& scripted = state.wall_queue.at(state.wall_next);

@@ -3,7 +3,7 @@
 // All of its state is one static record, reset by reset().
 #pragma once
 
-#include "platform/src/Host.hpp"
+#include "platform/host/Host.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,9 @@
 // The POSIX host itself, with its system calls wrapped at link time (-Wl,--wrap=...) so that
 // interruptions, short writes and errors can be injected, and with the real sleep interrupted by
 // a real signal.
-#include "platform/src/Host.hpp"
+#include "platform/host/Host.hpp"
+#include "platform/host/posix/Host_Posix_Filter.hpp"
+#include "platform/host/posix/Host_Posix_Real_Time.hpp"
 
 #include <array>
 #include <cerrno>
@@ -501,7 +503,7 @@ class HostPosixRealTime : public HostPosix, public ::testing::WithParamInterface
 constexpr int fifo = SCHED_FIFO | SCHED_RESET_ON_FORK;
 constexpr int round_robin = SCHED_RR | SCHED_RESET_ON_FORK;
 
-bool nothing_left(const Host::privileges_left& left) {
+bool nothing_left(const Host_Posix_Real_Time::privileges_left& left) {
     return !left.unreadable && !left.permitted && !left.effective && !left.ambient &&
            !left.gainable;
 }
@@ -517,7 +519,7 @@ TEST_P(HostPosixRealTime, TakesWhatItMayHaveKeepsTheCallersChoiceAndGivesEveryth
     kernel.ambient = true;
 
     errno = row.stale_errno;
-    const Host::real_time_grant grant = Host::enter_real_time();
+    const Host_Posix_Real_Time::real_time_grant grant = Host_Posix_Real_Time::enter_real_time();
 
     EXPECT_EQ(grant.error, 0);
     EXPECT_EQ(kernel.requests, row.expected_requests);
@@ -587,7 +589,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Where the kernel knows no lock on fault, every page is locked instead.
 TEST_F(HostPosix, KernelWithoutLockOnFaultLocksEveryPage) {
     kernel.mlock_onfault_unknown = true;
-    static_cast<void>(Host::enter_real_time());
+    static_cast<void>(Host_Posix_Real_Time::enter_real_time());
     EXPECT_EQ(kernel.mlock_flags,
               (std::vector<int>{MCL_CURRENT | MCL_FUTURE | MCL_ONFAULT, MCL_CURRENT | MCL_FUTURE}));
 }
@@ -598,9 +600,9 @@ TEST_F(HostPosix, DropIsReadBackAndWhatIsLeftIsReported) {
         const char* name;
         void (*refuse)();
         int expected_capsets;
-        Host::privileges_left expected;
+        Host_Posix_Real_Time::privileges_left expected;
     };
-    const auto none = Host::privileges_left{false, false, false, false, false};
+    const auto none = Host_Posix_Real_Time::privileges_left{false, false, false, false, false};
     for (const drop_case& row : {
              drop_case{"NothingRefused", [] {}, 1, none},
              drop_case{"NothingHeldSoNothingSet", [] { kernel.capabilities = 0; }, 0, none},
@@ -625,7 +627,8 @@ TEST_F(HostPosix, DropIsReadBackAndWhatIsLeftIsReported) {
         kernel = scheduling_fake{};
         kernel.ambient = true;
         row.refuse();
-        const Host::privileges_left left = Host::enter_real_time().left;
+        const Host_Posix_Real_Time::privileges_left left =
+            Host_Posix_Real_Time::enter_real_time().left;
         EXPECT_EQ(kernel.capsets, row.expected_capsets);
         EXPECT_EQ(left.unreadable, row.expected.unreadable);
         EXPECT_EQ(left.permitted, row.expected.permitted);
@@ -653,15 +656,15 @@ TEST_F(HostPosix, StackLimitTooSmallIsRefusedBeforeAnythingIsTaken) {
     for (const stack_case& row : {
              stack_case{RLIM_INFINITY, 0},
              stack_case{8U << 20U, 0},
-             stack_case{in_use + page + Host::loop_stack_need + 1024, 0},
-             stack_case{in_use + page + Host::loop_stack_need - 1024, ENOMEM},
+             stack_case{in_use + page + Host_Posix_Real_Time::loop_stack_need + 1024, 0},
+             stack_case{in_use + page + Host_Posix_Real_Time::loop_stack_need - 1024, ENOMEM},
              stack_case{16384, ENOMEM},
          }) {
         SCOPED_TRACE(row.limit);
         kernel = scheduling_fake{};
         kernel.ceiling = 99;
         kernel.stack_limit = row.limit;
-        const Host::real_time_grant grant = Host::enter_real_time();
+        const Host_Posix_Real_Time::real_time_grant grant = Host_Posix_Real_Time::enter_real_time();
         EXPECT_EQ(grant.error, row.expected_error);
         if (row.expected_error != 0) {
             EXPECT_TRUE(kernel.requests.empty()) << "nothing is taken before the refusal";
@@ -691,7 +694,7 @@ TEST_F(HostPosix, LoopIsConfinedToItsCallsOrGoesOnWhereTheFilterIsRefused) {
         SCOPED_TRACE(refusal);
         kernel = scheduling_fake{};
         kernel.seccomp_error = refusal;
-        Host::confine_system_calls(no_report);
+        Host_Posix_Filter::confine_system_calls(no_report);
         EXPECT_EQ(kernel.prctls, (std::vector<std::pair<int, unsigned long>>{
                                      {PR_SET_SECCOMP, SECCOMP_MODE_FILTER}}));
         ASSERT_NE(kernel.seccomp_program, nullptr);

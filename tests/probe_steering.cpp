@@ -5,7 +5,7 @@
 #include "4-ComponentImplementations/Tervok/TervokMain_MODIMPL/TervokMain_MODIMPL.hpp"
 #include "platform/src/Module_Host.hpp"
 #if defined(PROBE_steering_includes_host)
-#include "platform/src/Host.hpp"
+#include "platform/host/Host.hpp"
 #endif
 #if defined(PROBE_steering_includes_platform)
 #include "platform/src/Tervok_Platform.hpp"

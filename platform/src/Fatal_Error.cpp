@@ -1,11 +1,10 @@
 #include "platform/src/Fatal_Error.hpp"
 
-#include "platform/src/Host.hpp"
+#include "platform/host/Host.hpp"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstring>
 
 namespace Fatal_Error {
 
@@ -27,6 +26,8 @@ constexpr std::string_view kind_name(kind what) {
         return "privilege";
     case kind::system_call:
         return "system call";
+    case kind::processor:
+        return "processor";
     }
     return "unknown";
 }
@@ -59,17 +60,6 @@ std::size_t group_start(std::string_view text, std::size_t end) {
         }
     }
     return 0;
-}
-
-// The English text of the error. glibc's strerrordesc_np needs no locale, so reporting never
-// allocates; elsewhere strerror does the same job.
-const char* error_text(int os_error) {
-#if defined(__GLIBC__)
-    const char* text = ::strerrordesc_np(os_error);
-    return text != nullptr ? text : "unknown error";
-#else
-    return std::strerror(os_error); // NOLINT(concurrency-mt-unsafe): one thread
-#endif
 }
 
 } // namespace
@@ -109,7 +99,7 @@ void raise(kind what, std::string_view detail, int os_error, source_location whe
     report.append(detail);
     if (os_error != 0) {
         report.append(": ");
-        report.append(error_text(os_error));
+        report.append(Host::error_text(os_error));
     }
     report.append(" (at ");
     report.append(where.file_name());

@@ -1,7 +1,7 @@
 #include "platform/src/Module_Host.hpp"
 
+#include "platform/host/Host.hpp"
 #include "platform/src/Fatal_Error.hpp"
-#include "platform/src/Host.hpp"
 
 namespace Module_Host {
 

@@ -2,9 +2,9 @@
 
 #include "4-ComponentImplementations/Tervok/TervokMain_MODIMPL/TervokMain_MODIMPL.hpp"
 #include "4-ComponentImplementations/TervokIF/TervokIF_MODIMPL/TervokIF_MODIMPL.hpp"
+#include "platform/host/Host.hpp"
 #include "platform/src/Decimal_Image.hpp"
 #include "platform/src/Fatal_Error.hpp"
-#include "platform/src/Host.hpp"
 #include "platform/src/TervokIF_MODIMPL_Container.hpp"
 #include "platform/src/TervokMain_MODIMPL_Container.hpp"
 #include "platform/src/Ticker.hpp"
@@ -91,7 +91,7 @@ void get(const response_slot<value_type>& slot, ECOA::unsigned_32_type id, value
 
 template <typename time_record>
 time_record read_wall_clock() {
-    std::timespec reading{};
+    timespec reading{};
     if (const int error = Host::wall_clock(reading); error != 0) {
         // The record is unsettled after a failed call; a time stamp made of it would be garbage.
         Fatal_Error::raise(Fatal_Error::kind::host_clock, "read of the real-time clock", error);

@@ -7,7 +7,7 @@
 #include "4-ComponentImplementations/Tervok/TervokMain_MODIMPL/TervokMain_MODIMPL_User_Context.hpp"
 #include "output/include/ECOA.hpp"
 #include "output/include/Location.hpp"
-#include "platform/src/Host.hpp"
+#include "platform/host/Host.hpp"
 #include "platform/src/Tervok_Platform.hpp"
 
 #include <array>

@@ -87,7 +87,8 @@ readblocking_result readblocking(ECOA::signed_32_type port, void* msgbufferref,
         return {.msglength = 0, .isok = false};
     }
     // The buffer takes at most one location, whatever capacity the caller states.
-    const auto capacity_bytes = static_cast<std::size_t>(std::max(buflength, 0)) / 8;
+    const auto capacity_bytes =
+        static_cast<std::size_t>(std::max(buflength, ECOA::signed_32_type{0})) / 8;
     const std::size_t room = std::min(capacity_bytes, sizeof(Location::location));
     const std::span<std::byte> buffer{static_cast<std::byte*>(msgbufferref), room};
     const std::size_t received = Module_Host::read_port(port, buffer, timeout.count());

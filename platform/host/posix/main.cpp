@@ -1,6 +1,9 @@
-// Process entry. Arguments and environment are ignored: the program has no configuration.
+// The POSIX process entry: the host's set-up, the start-up steps only a POSIX host has, then the
+// main procedure. Arguments and environment are ignored: the program has no configuration.
+#include "platform/host/Host.hpp"
+#include "platform/host/posix/Host_Posix_Filter.hpp"
+#include "platform/host/posix/Host_Posix_Real_Time.hpp"
 #include "platform/src/Fatal_Error.hpp"
-#include "platform/src/Host.hpp"
 #include "platform/src/Tervok.hpp"
 
 #include <algorithm>
@@ -11,7 +14,7 @@
 namespace {
 
 // Names each privilege the kernel says is left, as in "permitted and effective capabilities".
-[[noreturn]] void report_privileges_left(const Host::privileges_left& left) {
+[[noreturn]] void report_privileges_left(const Host_Posix_Real_Time::privileges_left& left) {
     std::array<char, 192> text{};
     char* out = text.data();
     const auto put = [&out](std::string_view piece) {
@@ -52,16 +55,16 @@ void report_forbidden_call(long call) {
 int main() {
     Host::start_process();
     // Before the platform reads T0; every privilege is given back before any module runs.
-    const Host::real_time_grant grant = Host::enter_real_time();
+    const Host_Posix_Real_Time::real_time_grant grant = Host_Posix_Real_Time::enter_real_time();
     if (grant.error != 0) {
         Fatal_Error::raise(Fatal_Error::kind::resource,
                            "the stack limit (RLIMIT_STACK) leaves the loop less than it needs",
                            grant.error);
     }
-    const Host::privileges_left& left = grant.left;
+    const Host_Posix_Real_Time::privileges_left& left = grant.left;
     if (left.unreadable || left.permitted || left.effective || left.ambient || left.gainable) {
         report_privileges_left(left);
     }
-    Host::confine_system_calls(report_forbidden_call);
+    Host_Posix_Filter::confine_system_calls(report_forbidden_call);
     Tervok();
 }
