@@ -147,7 +147,10 @@ void enable_memory_map() {
     constexpr std::array<std::string_view, 6> names{
         "", "undefined instruction", "", "prefetch abort", "data abort", "interrupt"};
     std::array<char, 64> text{};
-    const std::string_view name = which < names.size() ? names[which] : "exception";
+    std::string_view name = "exception";
+    if (which < names.size()) {
+        name = names[which];
+    }
     char* out = std::copy(name.begin(), name.end(), text.begin());
     constexpr std::string_view at = " near 0x";
     out = std::copy(at.begin(), at.end(), out);
