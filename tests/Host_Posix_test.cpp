@@ -75,13 +75,19 @@ struct scheduling_fake {
     std::vector<int> mlock_flags;
     std::vector<std::pair<int, unsigned long>> prctls; ///< option and first argument, as set
     // The privileges the process holds, as the calls that read them report them.
-    std::uint32_t capabilities = 0xFFFFFFFFU; ///< every word of every set: all or none
+    std::uint32_t capabilities = 0xFFFFFFFFU; ///< every word of the permitted and effective sets
+    std::uint32_t inheritable = 0xFFFFFFFFU;  ///< every word of the inheritable set
     int capget_error = 0;
     int capset_error = 0;
-    bool ambient = false;
+    bool ambient = false; ///< kept within the permitted set, as the kernel keeps it
     bool ambient_clear_refused = false;
+    int ambient_read_error = 0;
+    bool bounding = true;               ///< capabilities in the bounding set
+    bool bounding_drop_refused = false; ///< no CAP_SETPCAP
+    bool bounding_drop_ignored = false; ///< a drop that reports success and changes nothing
     bool no_new_privs = false;
     bool no_new_privs_refused = false;
+    bool no_new_privs_unreadable = false;
     int capsets = 0;
     bool capset_cleared_all = false;
     int seccomp_error = 0;
@@ -203,8 +209,8 @@ int __wrap_prctl(int option, ...) {
         return 0;
     case PR_CAP_AMBIENT:
         if (argument[0] == PR_CAP_AMBIENT_IS_SET) {
-            if (argument[1] > 40) {
-                errno = EINVAL;
+            if (argument[1] > 40 || kernel.ambient_read_error != 0) {
+                errno = kernel.ambient_read_error != 0 ? kernel.ambient_read_error : EINVAL;
                 return -1;
             }
             return kernel.ambient ? 1 : 0;
@@ -225,14 +231,25 @@ int __wrap_prctl(int option, ...) {
         kernel.no_new_privs = true;
         return 0;
     case PR_GET_NO_NEW_PRIVS:
+        if (kernel.no_new_privs_unreadable) {
+            errno = EINVAL;
+            return -1;
+        }
         return kernel.no_new_privs ? 1 : 0;
     case PR_CAPBSET_DROP:
         kernel.prctls.emplace_back(option, argument[0]);
+        if (kernel.bounding_drop_refused || argument[0] > 40) {
+            errno = kernel.bounding_drop_refused ? EPERM : EINVAL;
+            return -1;
+        }
+        kernel.bounding = kernel.bounding && kernel.bounding_drop_ignored;
+        return 0;
+    case PR_CAPBSET_READ:
         if (argument[0] > 40) {
             errno = EINVAL;
             return -1;
         }
-        return 0;
+        return kernel.bounding ? 1 : 0;
     case PR_SET_SECCOMP:
         kernel.prctls.emplace_back(option, argument[0]);
         kernel.seccomp_program = reinterpret_cast<const sock_fprog*>(argument[1]);
@@ -264,7 +281,7 @@ int __wrap_capget(cap_user_header_t header, cap_user_data_t data) {
         return -1;
     }
     for (int word = 0; word < _LINUX_CAPABILITY_U32S_3; ++word) {
-        data[word] = {kernel.capabilities, kernel.capabilities, kernel.capabilities};
+        data[word] = {kernel.capabilities, kernel.capabilities, kernel.inheritable};
     }
     return 0;
 }
@@ -282,6 +299,8 @@ int __wrap_capset(cap_user_header_t header, cap_user_data_t data) {
         return -1;
     }
     kernel.capabilities = 0;
+    kernel.inheritable = 0;
+    kernel.ambient = false; // nothing ambient outside the permitted set
     return 0;
 }
 
@@ -504,8 +523,8 @@ constexpr int fifo = SCHED_FIFO | SCHED_RESET_ON_FORK;
 constexpr int round_robin = SCHED_RR | SCHED_RESET_ON_FORK;
 
 bool nothing_left(const Host_Posix_Real_Time::privileges_left& left) {
-    return !left.unreadable && !left.permitted && !left.effective && !left.ambient &&
-           !left.gainable;
+    return !left.unreadable && !left.permitted && !left.effective && !left.inheritable &&
+           !left.ambient && !left.bounding && !left.gainable;
 }
 
 TEST_P(HostPosixRealTime, TakesWhatItMayHaveKeepsTheCallersChoiceAndGivesEverythingBack) {
@@ -602,39 +621,81 @@ TEST_F(HostPosix, DropIsReadBackAndWhatIsLeftIsReported) {
         int expected_capsets;
         Host_Posix_Real_Time::privileges_left expected;
     };
-    const auto none = Host_Posix_Real_Time::privileges_left{false, false, false, false, false};
+    using left = Host_Posix_Real_Time::privileges_left;
+    //                    unreadable permitted effective inheritable ambient bounding gainable
+    constexpr left none{false, false, false, false, false, false, false};
     for (const drop_case& row : {
              drop_case{"NothingRefused", [] {}, 1, none},
-             drop_case{"NothingHeldSoNothingSet", [] { kernel.capabilities = 0; }, 0, none},
+             drop_case{"NothingHeldSoNothingSet",
+                       [] {
+                           kernel.capabilities = 0;
+                           kernel.inheritable = 0;
+                           kernel.ambient = false;
+                       },
+                       0,
+                       none},
              drop_case{"CapsetRefused",
                        [] { kernel.capset_error = EPERM; },
                        1,
-                       {false, true, true, false, false}},
-             drop_case{"AmbientClearRefused",
-                       [] { kernel.ambient_clear_refused = true; },
+                       {false, true, true, true, false, false, false}},
+             drop_case{"InheritableOnlyAndCapsetRefused",
+                       [] {
+                           kernel.capabilities = 0;
+                           kernel.ambient = false;
+                           kernel.capset_error = EPERM;
+                       },
                        1,
-                       {false, false, false, true, false}},
+                       {false, false, false, true, false, false, false}},
+             // The permitted set cleared clears the ambient set with it.
+             drop_case{"AmbientClearRefused", [] { kernel.ambient_clear_refused = true; }, 1, none},
+             drop_case{"AmbientClearAndCapsetRefused",
+                       [] {
+                           kernel.ambient_clear_refused = true;
+                           kernel.capset_error = EPERM;
+                       },
+                       1,
+                       {false, true, true, true, true, false, false}},
+             drop_case{"AmbientUnreadable",
+                       [] {
+                           kernel.ambient_read_error = EPERM;
+                           kernel.capset_error = EPERM;
+                       },
+                       1,
+                       {false, true, true, true, true, false, false}},
              drop_case{"NoNewPrivsRefused",
                        [] { kernel.no_new_privs_refused = true; },
                        1,
-                       {false, false, false, false, true}},
+                       {false, false, false, false, false, false, true}},
+             drop_case{"NoNewPrivsUnreadable",
+                       [] { kernel.no_new_privs_unreadable = true; },
+                       1,
+                       {false, false, false, false, false, false, true}},
              drop_case{"SetsUnreadable",
                        [] { kernel.capget_error = EPERM; },
                        1,
-                       {true, false, false, false, false}},
+                       {true, false, false, false, false, false, false}},
+             // Without CAP_SETPCAP the bounding set cannot change, nor be used once
+             // no_new_privs is set.
+             drop_case{"BoundingSetUnchangeable", [] { kernel.bounding_drop_refused = true; }, 1,
+                       none},
+             drop_case{"BoundingSetKeptThoughDropped",
+                       [] { kernel.bounding_drop_ignored = true; },
+                       1,
+                       {false, false, false, false, false, true, false}},
          }) {
         SCOPED_TRACE(row.name);
         kernel = scheduling_fake{};
         kernel.ambient = true;
         row.refuse();
-        const Host_Posix_Real_Time::privileges_left left =
-            Host_Posix_Real_Time::enter_real_time().left;
+        const left kept = Host_Posix_Real_Time::enter_real_time().left;
         EXPECT_EQ(kernel.capsets, row.expected_capsets);
-        EXPECT_EQ(left.unreadable, row.expected.unreadable);
-        EXPECT_EQ(left.permitted, row.expected.permitted);
-        EXPECT_EQ(left.effective, row.expected.effective);
-        EXPECT_EQ(left.ambient, row.expected.ambient);
-        EXPECT_EQ(left.gainable, row.expected.gainable);
+        EXPECT_EQ(kept.unreadable, row.expected.unreadable);
+        EXPECT_EQ(kept.permitted, row.expected.permitted);
+        EXPECT_EQ(kept.effective, row.expected.effective);
+        EXPECT_EQ(kept.inheritable, row.expected.inheritable);
+        EXPECT_EQ(kept.ambient, row.expected.ambient);
+        EXPECT_EQ(kept.bounding, row.expected.bounding);
+        EXPECT_EQ(kept.gainable, row.expected.gainable);
     }
 }
 
@@ -674,7 +735,7 @@ TEST_F(HostPosix, StackLimitTooSmallIsRefusedBeforeAnythingIsTaken) {
     }
 }
 
-void no_report(long /*call*/) {}
+void no_report(const Host_Posix_Filter::refused_call& /*call*/) {}
 
 // The filter goes in last, with a handler that reports the refused call; a kernel that refuses
 // the filter leaves the process as it was, with nothing said.

@@ -331,73 +331,132 @@ real_time_within_limit)
     [ "$policy" = "SCHED_FIFO|SCHED_RESET_ON_FORK" ] && [ "$priority" = 20 ] || fail "got $policy at $priority, not SCHED_FIFO at the limit 20"
     ;;
 stack_limits)
-    # Under any stack limit the program runs or reports that the loop cannot have its stack;
-    # a signal never ends it. As root its memory is locked and its stack touched.
+    # Below what the loop needs the program reports it before its first line; with room it runs.
+    # Each run has a fixed, empty environment, so that what the caller's environment takes of the
+    # limit plays no part, and limits far from the edges measured with it: the loader cannot
+    # start below about 12 KiB (the kernel places the stack up to 8 KiB below its top at random),
+    # the program reports up to about 28 KiB and runs from about 32 KiB. A crash is told apart:
+    # the loader's, if a plain program crashes there too, or the program's.
     [ -z "${TERVOK_SANITIZED:-}" ] || skip "a sanitizer's runtime needs far more stack than the program"
     [ -z "$emulator_name" ] || skip "under $emulator_name the stack limit would be the emulator's"
-    for limit in 16384 32768 65536 default; do
+    for row in 20480:reports 40960:runs default:runs; do
+        limit=${row%%:*}
+        expected=${row#*:}
         : > "$work/out"
         if [ "$limit" = default ]; then limited=(); else limited=(prlimit --stack="$limit"); fi
-        "${limited[@]}" "${emulator[@]}" "$program" > "$work/out" 2> "$work/err" &
+        env -i "${limited[@]}" "$program" > "$work/out" 2> "$work/err" &
         pid=$!
         while kill -0 "$pid" 2> /dev/null && [ "$(lines_in "$work/out")" -lt 3 ]; do sleep 0.05; done
         kill "$pid" 2> /dev/null
         wait "$pid"
         status=$?
-        if [ "$status" -eq 143 ]; then
+        case "$status" in
+        143) outcome=runs ;;
+        1) outcome=reports ;;
+        *)
+            if ! env -i "${limited[@]}" /bin/true; then
+                fail "stack $limit: the loader cannot start a program at this limit (status $status)"
+            fi
+            fail "stack $limit: the program crashed (status $status): $(cat "$work/err")"
+            ;;
+        esac
+        [ "$outcome" = "$expected" ] || fail "stack $limit: it $outcome, where it should have $expected: $(cat "$work/err")"
+        if [ "$outcome" = runs ]; then
             check_progress_lines "$work/out" > /dev/null || exit 1
             [ ! -s "$work/err" ] || fail "stack $limit: wrote to standard error"
-            echo "stack $limit: runs"
-        elif [ "$status" -eq 1 ]; then
+        else
+            [ ! -s "$work/out" ] || fail "stack $limit: wrote to standard output before the report"
             grep -q "^tervok: fatal resource error: the stack limit (RLIMIT_STACK) leaves the loop less than it needs" "$work/err" \
                 || fail "stack $limit: exit 1 without the report: $(cat "$work/err")"
-            echo "stack $limit: reported"
-        else
-            fail "stack $limit: ended with status $status"
         fi
+        echo "stack $limit: $outcome"
     done
-    [ "$status" -eq 143 ] || fail "the default stack limit does not run"
     ;;
-capset_refused)
-    # Root's capabilities, with capset refused as a filter or a security module may refuse it:
-    # the drop fails, so start-up ends before the first line, naming what was kept.
+capset_refused | capget_refused | no_new_privs_refused)
+    # Root's capabilities, with one call of the drop or of its check refused, as a filter or a
+    # security module may refuse it: start-up ends before the first line, naming what was kept.
     needs_root "to start the program with root's capabilities"
     [ -z "$emulator_name" ] || skip "the capabilities would be the emulator's ($emulator_name)"
-    # A program that went on would run for ever: it is stopped well before the ceiling.
-    timeout 30 "$TERVOK_WITHOUT_CAPSET" "$program" > "$work/out" 2> "$work/err"
+    call=${case_name%_refused}
+    case "$call" in
+    capset) kept='permitted capabilities kept; effective capabilities kept; inheritable capabilities kept' ;;
+    capget) kept='the capability sets cannot be read back' ;;
+    no_new_privs) kept='no_new_privs not set' ;;
+    esac
+    # With inheritable capabilities too, as a service's grants may leave them. A program that
+    # went on would run for ever: it is stopped well before the ceiling.
+    timeout 30 setpriv --inh-caps=+sys_nice,+ipc_lock "$TERVOK_REFUSING" "$call" "$program" \
+        > "$work/out" 2> "$work/err"
     status=$?
     [ "$status" -ne 77 ] || skip "this kernel refuses the launcher's filter: $(cat "$work/err")"
     [ "$status" -eq 1 ] || fail "exit status $status, expected 1 (124: it went on with its privileges)"
     [ ! -s "$work/out" ] || fail "wrote to standard output before the report"
-    grep -q -E '^tervok: fatal privilege error: start-up could not give back every privilege: permitted capabilities kept; effective capabilities kept \(at .*\)$' "$work/err" \
-        || fail "report does not name what was kept"
+    [ "$(wc -l < "$work/err")" -eq 1 ] || fail "report is not one line"
+    grep -q -E "^tervok: fatal privilege error: start-up could not give back every privilege: $kept \(at .*\)\$" "$work/err" \
+        || fail "report does not name what was kept: $(cat "$work/err")"
     ;;
 forbidden_call)
-    # Three lines in, the program makes a call the loop never makes: it is refused and reported.
-    # So is a write to another descriptor than 1 or 2, and so is a call made by a program whose
-    # caller blocked SIGSYS.
+    # Three lines in, the program makes a call the loop never makes: it is refused and reported
+    # with its number (getppid). So is a write to another descriptor than 1 or 2, with the
+    # descriptor, a call of another ABI (i386's getpid through int 0x80 on x86-64), with the ABI,
+    # and a call made by a program whose caller blocked SIGSYS.
     [ -z "$emulator_name" ] || skip "$emulator_name refuses the program's call filter (EINVAL): the program runs unconfined there"
     [ -z "${TERVOK_SANITIZED:-}" ] || skip "a sanitizer's runtime must be the first library loaded, before the preloaded one"
     command -v perl > /dev/null || skip "perl is not installed"
+    case "$(uname -m)" in
+    x86_64) getppid=110 ;;
+    aarch64) getppid=173 ;;
+    arm*) getppid=64 ;;
+    *) skip "no call numbers known for $(uname -m)" ;;
+    esac
     block_sigsys='use POSIX; sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGSYS)) or die; exec @ARGV'
-    for variant in getppid write_to_5 sigsys_blocked; do
+    variants=(getppid write_to_5 sigsys_blocked)
+    [ "$(uname -m)" != x86_64 ] || variants+=(i386_call)
+    for variant in "${variants[@]}"; do
         launcher=(env)
-        [ "$variant" != write_to_5 ] || launcher=(env TERVOK_FORBIDDEN_WRITE=1)
-        [ "$variant" != sigsys_blocked ] || launcher=(perl -e "$block_sigsys")
+        expected="system call $getppid is outside the calls the loop makes; it was refused"
+        case "$variant" in
+        write_to_5)
+            launcher=(env TERVOK_FORBIDDEN_CALL_KIND=write_to_5)
+            expected="a write to descriptor 5 is outside the calls the loop makes; it was refused"
+            ;;
+        i386_call)
+            launcher=(env TERVOK_FORBIDDEN_CALL_KIND=i386_getpid)
+            expected="system call 20 of the i386 ABI is outside the calls the loop makes; it was refused"
+            ;;
+        sigsys_blocked) launcher=(perl -e "$block_sigsys") ;;
+        esac
         LD_PRELOAD=$TERVOK_FORBIDDEN_CALL timeout "$ceiling" "${launcher[@]}" "$program" \
             > "$work/out" 2> "$work/err" 5> /dev/null
         status=$?
         [ "$status" -eq 1 ] || fail "$variant: exit status $status, expected 1 (124: the call was made, unreported)"
         [ "$(lines_in "$work/out")" -eq 3 ] || fail "$variant: $(lines_in "$work/out") lines before the report, not 3"
         [ "$(wc -l < "$work/err")" -eq 1 ] || fail "$variant: report is not one line"
-        grep -q -E '^tervok: fatal system call error: system call [0-9]+ is outside the calls the loop makes; it was refused \(at .*\)$' "$work/err" \
-            || fail "$variant: report does not name the call"
+        grep -q -F "tervok: fatal system call error: $expected (at " "$work/err" \
+            || fail "$variant: not the report expected ($expected): $(cat "$work/err")"
         echo "$variant: $(cat "$work/err")"
     done
     ;;
-full_nonblocking_output)
+sigsys_from_outside)
+    # SIGSYS sent by another process is no refused call: the report names the signal and its
+    # sender, and the program ends with status 1.
+    [ -z "${TERVOK_SANITIZED:-}" ] || skip "a build with sanitizers installs no filter and no handler"
+    "${emulator[@]}" "$program" > "$work/out" 2> "$work/err" &
+    pid=$!
+    wait_for_lines "$work/out" 3
+    kill -SYS "$pid"
+    wait "$pid"
+    status=$?
+    [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+    [ "$(wc -l < "$work/err")" -eq 1 ] || fail "report is not one line"
+    grep -q -E "^tervok: fatal signal error: SIGSYS sent by process $$, not raised by a refused call \(at .*\)\$" "$work/err" \
+        || fail "not the report of a sent SIGSYS from $$: $(cat "$work/err")"
+    ;;
+full_nonblocking_output | stopped_while_output_full)
     # A non-blocking standard output that fills up: the program waits for room (poll), which its
-    # own call filter allows, and goes on when the reader reads again, losing nothing.
+    # own call filter allows, and goes on when the reader reads again, losing nothing. Stopped
+    # and continued while it waits, it goes on waiting: the kernel restarts that wait with
+    # restart_syscall on x86-64, which the filter allows for it.
     command -v perl > /dev/null || skip "perl is not installed"
     [ -z "$emulator_name" ] || skip "the wait is the emulator's ($emulator_name)"
     # The pipe is held open here, and read only once the program waits for room.
@@ -414,6 +473,16 @@ full_nonblocking_output)
         sleep 0.05
         waited=$((waited + 1))
     done
+    if [ "$case_name" = stopped_while_output_full ]; then
+        kill -STOP "$pid"
+        until grep -q '^State:.*stopped' "/proc/$pid/status"; do sleep 0.05; done
+        kill -CONT "$pid"
+        # Back in its wait, or in the restart of it; a refused restart would have ended it.
+        until grep -q -E '^(7|271|219) ' "/proc/$pid/syscall" 2> /dev/null && ! grep -q '^State:.*stopped' "/proc/$pid/status"; do
+            kill -0 "$pid" 2> /dev/null || fail "ended after the continue: $(cat "$work/err")"
+            sleep 0.05
+        done
+    fi
     cat < "$work/pipe" > "$work/out" 3>&- &
     reader=$!
     exec 3>&-

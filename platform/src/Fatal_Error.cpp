@@ -28,6 +28,8 @@ constexpr std::string_view kind_name(kind what) {
         return "system call";
     case kind::processor:
         return "processor";
+    case kind::signal:
+        return "signal";
     }
     return "unknown";
 }

@@ -19,6 +19,7 @@ enum class kind {
     privilege,    ///< start-up could not give back a privilege
     system_call,  ///< the loop made a system call it may not make
     processor,    ///< the processor took an exception (a board with no operating system)
+    signal,       ///< a signal that ends the program, sent by another process
 };
 
 /// Reports the error on standard error and exits with status 1. os_error, when not 0, is the

@@ -5,21 +5,14 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
-#include <unistd.h>
-#if defined(__linux__)
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
-#endif
-// Valgrind runs its tools inside the process, and a sanitizer's runtime runs inside it too: a
-// filter of the program's calls would refuse theirs. Where valgrind's header is installed, the
-// program can tell that it runs under valgrind; a sanitized build is known when it is compiled.
-#if __has_include(<valgrind/valgrind.h>)
-#include <valgrind/valgrind.h>
-#endif
+#include <ucontext.h>
+#include <unistd.h>
+// A sanitizer's runtime runs inside the process and makes calls of its own, which the filter
+// would refuse; a sanitized build is known when it is compiled.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
     __has_feature(memory_sanitizer)
@@ -34,32 +27,27 @@ namespace Host_Posix_Filter {
 
 namespace {
 
-#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__) || defined(__arm__)) &&     \
-    !defined(TERVOK_SANITIZED)
-// NOLINTNEXTLINE(cppcoreguidelines-macro-usage): other targets cannot compile the filter
-#define TERVOK_HAS_CALL_FILTER 1
+#if defined(TERVOK_HAS_CALL_FILTER)
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the filter reads the low word first");
 
-#if defined(__x86_64__)
-constexpr std::uint32_t filter_architecture = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr std::uint32_t filter_architecture = AUDIT_ARCH_AARCH64;
-#else
-constexpr std::uint32_t filter_architecture = AUDIT_ARCH_ARM;
+// The sleep, one of the two calls of every pass, is checked first, and the other, write, next;
+// then the rest of the loop's calls: the clock reads where there is no vDSO, the wait for room in
+// a full non-blocking output (poll or ppoll, as the C library makes it), its restart after a stop
+// (a sleep restarts as itself), and the exit. A 32-bit target makes the 64-bit time forms.
+constexpr std::array sleep_calls {
+#if defined(__NR_clock_nanosleep_time64)
+    __NR_clock_nanosleep_time64,
 #endif
-
-// Every call the loop makes but write, whose descriptor is checked apart: the sleep and its
-// restart after a stop, the clock reads where there is no vDSO, the wait for room in a full
-// non-blocking output (poll or ppoll, as the C library makes it), and the exit. A 32-bit target
-// makes the 64-bit time forms.
-constexpr std::array loop_calls {
-    __NR_clock_nanosleep, __NR_clock_gettime, __NR_ppoll, __NR_exit_group, __NR_restart_syscall,
+        __NR_clock_nanosleep,
+};
+constexpr std::array other_calls {
+    __NR_clock_gettime, __NR_ppoll, __NR_restart_syscall, __NR_exit_group,
 #if defined(__NR_poll)
         __NR_poll,
 #endif
 #if defined(__NR_clock_nanosleep_time64)
-        __NR_clock_nanosleep_time64, __NR_clock_gettime64, __NR_ppoll_time64,
+        __NR_clock_gettime64, __NR_ppoll_time64,
 #endif
 };
 
@@ -75,15 +63,16 @@ constexpr sock_filter jump_if_equal(std::uint32_t operand, std::size_t from, std
 }
 
 constexpr std::uint32_t low_word_of_first_argument = offsetof(seccomp_data, args);
+constexpr std::uint32_t x32_bit = 0x40000000U; // __X32_SYSCALL_BIT: x32 calls share x86-64's arch
 #if defined(__x86_64__)
 constexpr std::size_t x32_checks = 1; // x32 calls share the architecture, with a flag bit
 #else
 constexpr std::size_t x32_checks = 0;
 #endif
-constexpr std::size_t filter_length = loop_calls.size() + x32_checks + 11;
+constexpr std::size_t filter_length = sleep_calls.size() + other_calls.size() + x32_checks + 11;
 
-// Architecture, then (on x86-64) no x32 call, then the loop's calls, then write to descriptor 1
-// or 2 alone; the last two statements refuse and allow.
+// Architecture, then (on x86-64) no x32 call, then the sleep, then write to descriptor 1 or 2
+// alone, then the other calls; the last two statements refuse and allow.
 constexpr std::array<sock_filter, filter_length> make_filter() {
     std::array<sock_filter, filter_length> program{};
     constexpr std::size_t refuse = filter_length - 2;
@@ -97,14 +86,15 @@ constexpr std::array<sock_filter, filter_length> make_filter() {
     program.at(at) = {.code = BPF_JMP | BPF_JGE | BPF_K,
                       .jt = static_cast<std::uint8_t>(refuse - at - 1),
                       .jf = 0,
-                      .k = 0x40000000U}; // __X32_SYSCALL_BIT
+                      .k = x32_bit};
     ++at;
 #endif
-    for (const long call : loop_calls) {
+    for (const long call : sleep_calls) {
         program.at(at) = jump_if_equal(static_cast<std::uint32_t>(call), at, allow, at + 1);
         ++at;
     }
-    program.at(at) = jump_if_equal(__NR_write, at, at + 1, refuse);
+    constexpr std::size_t write_checks = 6;
+    program.at(at) = jump_if_equal(__NR_write, at, at + 1, at + write_checks);
     ++at;
     program.at(at++) = statement(BPF_LD | BPF_W | BPF_ABS, low_word_of_first_argument + 4);
     program.at(at) = jump_if_equal(0, at, at + 1, refuse);
@@ -114,6 +104,12 @@ constexpr std::array<sock_filter, filter_length> make_filter() {
     ++at;
     program.at(at) = jump_if_equal(STDERR_FILENO, at, allow, refuse);
     ++at;
+    for (const long call : other_calls) {
+        const bool last = call == other_calls.back();
+        program.at(at) =
+            jump_if_equal(static_cast<std::uint32_t>(call), at, allow, last ? refuse : at + 1);
+        ++at;
+    }
     program.at(at++) = statement(BPF_RET | BPF_K, SECCOMP_RET_TRAP);
     program.at(at++) = statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
     if (at != filter_length) {
@@ -124,32 +120,125 @@ constexpr std::array<sock_filter, filter_length> make_filter() {
 
 constexpr std::array<sock_filter, filter_length> loop_filter = make_filter();
 
+// Valgrind runs its tools inside the process, and the filter would refuse their calls. It is
+// asked with its client request RUNNING_ON_VALGRIND, made as valgrind's cores recognise one:
+// rotations of a register that leave it as it was, then an instruction that does nothing on a
+// processor. Under valgrind the request's answer, non-zero, replaces the default 0 left in the
+// result register. No header is needed, so every build asks.
 bool under_valgrind() {
-#if __has_include(<valgrind/valgrind.h>)
-    return RUNNING_ON_VALGRIND != 0;
+    constexpr std::uintptr_t running_on_valgrind = 0x1001;
+    std::array<std::uintptr_t, 6> request{running_on_valgrind, 0, 0, 0, 0, 0};
+    std::uintptr_t answer = 0;
+#if defined(__x86_64__)
+    asm volatile("rolq $3, %%rdi\n\trolq $13, %%rdi\n\trolq $61, %%rdi\n\trolq $51, %%rdi\n\t"
+                 "xchgq %%rbx, %%rbx"
+                 : "=d"(answer)
+                 : "a"(request.data()), "0"(answer)
+                 : "cc", "memory");
+#elif defined(__aarch64__)
+    asm volatile(
+        "mov x3, %1\n\tmov x4, %2\n\t"
+        "ror x12, x12, #3\n\tror x12, x12, #13\n\tror x12, x12, #51\n\tror x12, x12, #61\n\t"
+        "orr x10, x10, x10\n\tmov %0, x3"
+        : "=r"(answer)
+        : "r"(answer), "r"(request.data())
+        : "cc", "memory", "x3", "x4");
 #else
-    return false;
+    asm volatile("mov r3, %1\n\tmov r4, %2\n\t"
+                 "mov r12, r12, ror #3\n\tmov r12, r12, ror #13\n\t"
+                 "mov r12, r12, ror #29\n\tmov r12, r12, ror #19\n\t"
+                 "orr r10, r10, r10\n\tmov %0, r3"
+                 : "=r"(answer)
+                 : "r"(answer), "r"(request.data())
+                 : "cc", "memory", "r3", "r4");
 #endif
+    return answer != 0;
 }
+
+#if defined(TERVOK_SANITIZED)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
 
 forbidden_call_report report_forbidden_call = nullptr;
 
-// The trapped call was not made; the report ends the process with the calls allowed.
-void on_forbidden_call(int /*signal*/, siginfo_t* info, void* /*context*/) {
-    report_forbidden_call(info->si_syscall);
+// The first argument of the trapped call, from the registers the kernel saved.
+long first_argument(const void* context) {
+    const auto& saved = static_cast<const ucontext_t*>(context)->uc_mcontext;
+#if defined(__x86_64__)
+    return static_cast<long>(saved.gregs[REG_RDI]);
+#elif defined(__aarch64__)
+    return static_cast<long>(saved.regs[0]);
+#else
+    return static_cast<long>(saved.arm_r0);
+#endif
+}
+
+// si_code of a SIGSYS that the filter raised; glibc's headers do not define it, the kernel's
+// (asm-generic/siginfo.h) clash with glibc's.
+constexpr int seccomp_trap = 1;
+
+// A refused call was not made. Only the kernel sets SYS_SECCOMP: another process can send SIGSYS,
+// but not with a code above zero. Either way the report ends the process, with the calls
+// allowed; returning would need rt_sigreturn, which the filter refuses.
+void on_sigsys(int /*signal*/, siginfo_t* info, void* context) {
+    refused_call seen{};
+    if (info->si_code == seccomp_trap) {
+        seen.from_filter = true;
+        seen.call = info->si_syscall;
+        seen.architecture = info->si_arch;
+        seen.first_argument = first_argument(context);
+    } else {
+        seen.sender = info->si_pid;
+        seen.code = info->si_code;
+    }
+    report_forbidden_call(seen);
 }
 #endif
 
 } // namespace
 
+std::span<const sock_filter> program() {
+#if defined(TERVOK_HAS_CALL_FILTER)
+    return loop_filter;
+#else
+    return {};
+#endif
+}
+
+std::string_view abi_name(const refused_call& call) {
+#if defined(__x86_64__)
+    if (call.architecture == AUDIT_ARCH_X86_64 &&
+        (static_cast<unsigned long>(call.call) & x32_bit) != 0) {
+        return "x32";
+    }
+#endif
+    if (call.architecture == filter_architecture) {
+        return {};
+    }
+    constexpr std::array<std::pair<std::uint32_t, std::string_view>, 4> known{{
+        {AUDIT_ARCH_I386, "i386"},
+        {AUDIT_ARCH_X86_64, "x86-64"},
+        {AUDIT_ARCH_AARCH64, "arm64"},
+        {AUDIT_ARCH_ARM, "arm"},
+    }};
+    for (const auto& [architecture, name] : known) {
+        if (call.architecture == architecture) {
+            return name;
+        }
+    }
+    return "unknown";
+}
+
 void confine_system_calls(forbidden_call_report report) {
 #if defined(TERVOK_HAS_CALL_FILTER)
-    if (under_valgrind()) {
+    if (sanitized || under_valgrind()) {
         return;
     }
     report_forbidden_call = report;
     struct sigaction trap {};
-    trap.sa_sigaction = on_forbidden_call; // NOLINT(cppcoreguidelines-pro-type-union-access)
+    trap.sa_sigaction = on_sigsys; // NOLINT(cppcoreguidelines-pro-type-union-access)
     trap.sa_flags = SA_SIGINFO;
     sigfillset(&trap.sa_mask); // nothing interrupts the report
     sigset_t trapped{};

@@ -127,13 +127,17 @@ bool holds_any(const capability_sets& sets) {
 // Once the policy and the lock are set, nothing else the program does needs a privilege; a
 // capability the bounding set keeps could come back through an exec. Calls that would change
 // nothing are not made, so a process started with nothing (as its service starts it) makes no
-// privileged call at all.
-void give_back_privileges() {
+// privileged call at all. Returns whether the bounding set could be changed: without
+// CAP_SETPCAP it cannot, and no capability in it can be used once no_new_privs is set and the
+// call filter refuses execve.
+bool give_back_privileges() {
+    bool bounding_changeable = true;
 #if defined(__linux__)
     // Refused once (no CAP_SETPCAP), refused for every capability; EINVAL is past the last one
     // this kernel knows.
     for (unsigned long capability = 0; capability < 64; ++capability) {
         if (::prctl(PR_CAPBSET_DROP, capability, 0UL, 0UL, 0UL) != 0) {
+            bounding_changeable = errno != EPERM;
             break;
         }
     }
@@ -145,15 +149,32 @@ void give_back_privileges() {
     }
     ::prctl(PR_SET_NO_NEW_PRIVS, 1UL, 0UL, 0UL, 0UL);
 #endif
+    return bounding_changeable;
+}
+
+// Whether a per-capability query (PR_CAP_AMBIENT_IS_SET, PR_CAPBSET_READ) finds any capability,
+// asked up to the first EINVAL, past the last capability this kernel knows. Any other failure
+// leaves the answer unknown, which counts as found.
+template <typename query>
+bool any_capability(query is_set) {
+    for (unsigned long capability = 0; capability < 64; ++capability) {
+        const int answer = is_set(capability);
+        if (answer != 0) {
+            return answer == 1 || errno != EINVAL;
+        }
+    }
+    return false;
 }
 
 // What the kernel says is left after the give-back. A call that fails here leaves the answer
 // unknown, which counts as kept: the check fails closed.
-privileges_left privileges_kept() {
+privileges_left privileges_kept(bool bounding_changeable) {
     privileges_left left{.unreadable = false,
                          .permitted = false,
                          .effective = false,
+                         .inheritable = false,
                          .ambient = false,
+                         .bounding = false,
                          .gainable = false};
 #if defined(__linux__)
     capability_sets held = no_capabilities();
@@ -163,15 +184,20 @@ privileges_left privileges_kept() {
         for (const __user_cap_data_struct& set : held.data) {
             left.permitted = left.permitted || set.permitted != 0;
             left.effective = left.effective || set.effective != 0;
+            left.inheritable = left.inheritable || set.inheritable != 0;
         }
     }
-    // EINVAL is past the last capability this kernel knows, or a kernel without ambient sets.
-    for (unsigned long capability = 0; capability < 64; ++capability) {
-        const int is_set = ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_IS_SET, capability, 0UL, 0UL);
-        if (is_set != 0) {
-            left.ambient = is_set == 1 || errno != EINVAL;
-            break;
-        }
+    // The kernel keeps the ambient set within the permitted one: an empty permitted set read
+    // back proves it empty, without a call per capability.
+    if (left.unreadable || left.permitted) {
+        left.ambient = any_capability([](unsigned long capability) {
+            return ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_IS_SET, capability, 0UL, 0UL);
+        });
+    }
+    if (bounding_changeable) {
+        left.bounding = any_capability([](unsigned long capability) {
+            return ::prctl(PR_CAPBSET_READ, capability, 0UL, 0UL, 0UL);
+        });
     }
     left.gainable = ::prctl(PR_GET_NO_NEW_PRIVS, 0UL, 0UL, 0UL, 0UL) != 1;
 #endif
@@ -195,8 +221,7 @@ real_time_grant enter_real_time() {
     if (::mlockall(MCL_CURRENT | MCL_FUTURE | MCL_ONFAULT) != 0 && errno == EINVAL) {
         static_cast<void>(::mlockall(MCL_CURRENT | MCL_FUTURE));
     }
-    give_back_privileges();
-    grant.left = privileges_kept();
+    grant.left = privileges_kept(give_back_privileges());
     return grant;
 }
 

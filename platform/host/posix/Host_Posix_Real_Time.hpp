@@ -18,11 +18,13 @@ inline constexpr std::size_t loop_stack_need = 16384;
 /// What start-up failed to give back, read back from the kernel once it had tried: all false
 /// when the drop is complete.
 struct privileges_left {
-    bool unreadable; ///< the capability sets could not be read, so nothing is known of them
-    bool permitted;  ///< a capability is still in the permitted set
-    bool effective;  ///< ... in the effective set
-    bool ambient;    ///< ... in the ambient set
-    bool gainable;   ///< no_new_privs is not set: an exec could still gain privileges
+    bool unreadable;  ///< the capability sets could not be read, so nothing is known of them
+    bool permitted;   ///< a capability is still in the permitted set
+    bool effective;   ///< ... in the effective set
+    bool inheritable; ///< ... in the inheritable set
+    bool ambient;     ///< ... in the ambient set
+    bool bounding;    ///< ... in the bounding set, which the process was allowed to clear
+    bool gainable;    ///< no_new_privs is not set: an exec could still gain privileges
 };
 
 /// What start-up took for the loop, and what it could not give back.
@@ -36,8 +38,10 @@ struct real_time_grant {
 /// inherited by children; one under SCHED_BATCH, SCHED_IDLE or SCHED_DEADLINE, or at a positive
 /// nice value, is left as it is; any other asks for SCHED_FIFO at real_time_priority, or at the
 /// highest priority RLIMIT_RTPRIO allows. Memory: current and future pages are locked. Then
-/// every capability is dropped and no new privilege can be gained, and both are read back into
-/// left. Refusals to take are silent; a stack limit too small is an error, found before
+/// every capability is dropped and no new privilege can be gained, and every set and
+/// no_new_privs are read back into left. A bounding set the process may not change (no
+/// CAP_SETPCAP) is not counted: with no_new_privs set, and execve refused by the call filter,
+/// nothing in it can be gained. Refusals to take are silent; a stack limit too small is an error, found before
 /// anything is taken.
 real_time_grant enter_real_time();
 

@@ -11,21 +11,25 @@
 #include <charconv>
 #include <string_view>
 
+#include <sys/syscall.h>
+
 namespace {
 
 // Names each privilege the kernel says is left, as in "permitted and effective capabilities".
 [[noreturn]] void report_privileges_left(const Host_Posix_Real_Time::privileges_left& left) {
-    std::array<char, 192> text{};
+    std::array<char, 320> text{};
     char* out = text.data();
     const auto put = [&out](std::string_view piece) {
         out = std::copy(piece.begin(), piece.end(), out);
     };
     put("start-up could not give back every privilege:");
-    const std::array<std::pair<bool, std::string_view>, 5> named{{
+    const std::array<std::pair<bool, std::string_view>, 7> named{{
         {left.unreadable, " the capability sets cannot be read back;"},
         {left.permitted, " permitted capabilities kept;"},
         {left.effective, " effective capabilities kept;"},
+        {left.inheritable, " inheritable capabilities kept;"},
         {left.ambient, " ambient capabilities kept;"},
+        {left.bounding, " bounding set kept;"},
         {left.gainable, " no_new_privs not set;"},
     }};
     for (const auto& [is_left, name] : named) {
@@ -38,14 +42,37 @@ namespace {
                        {text.data(), static_cast<std::size_t>(out - text.data())});
 }
 
-// Runs in the signal handler of a refused call, so it makes only the calls the loop may make.
-void report_forbidden_call(long call) {
-    std::array<char, 96> text{};
-    constexpr std::string_view head = "system call ";
-    constexpr std::string_view tail = " is outside the calls the loop makes; it was refused";
-    char* out = std::copy(head.begin(), head.end(), text.data());
-    out = std::to_chars(out, text.data() + text.size() - tail.size(), call).ptr;
-    out = std::copy(tail.begin(), tail.end(), out);
+// Runs in the SIGSYS handler, so it makes only the calls the loop may make.
+void report_forbidden_call(const Host_Posix_Filter::refused_call& call) {
+    std::array<char, 128> text{};
+    char* out = text.data();
+    const auto put = [&out](std::string_view piece) {
+        out = std::copy(piece.begin(), piece.end(), out);
+    };
+    const auto put_number = [&out, &text](long number) {
+        out = std::to_chars(out, text.data() + text.size(), number).ptr;
+    };
+    if (!call.from_filter) {
+        put("SIGSYS sent by process ");
+        put_number(call.sender);
+        put(", not raised by a refused call");
+        Fatal_Error::raise(Fatal_Error::kind::signal,
+                           {text.data(), static_cast<std::size_t>(out - text.data())});
+    }
+    const std::string_view abi = Host_Posix_Filter::abi_name(call);
+    if (abi.empty() && call.call == SYS_write) {
+        put("a write to descriptor ");
+        put_number(call.first_argument);
+    } else {
+        put("system call ");
+        put_number(call.call);
+        if (!abi.empty()) {
+            put(" of the ");
+            put(abi);
+            put(" ABI");
+        }
+    }
+    put(" is outside the calls the loop makes; it was refused");
     Fatal_Error::raise(Fatal_Error::kind::system_call,
                        {text.data(), static_cast<std::size_t>(out - text.data())});
 }
@@ -62,7 +89,8 @@ int main() {
                            grant.error);
     }
     const Host_Posix_Real_Time::privileges_left& left = grant.left;
-    if (left.unreadable || left.permitted || left.effective || left.ambient || left.gainable) {
+    if (left.unreadable || left.permitted || left.effective || left.inheritable || left.ambient ||
+        left.bounding || left.gainable) {
         report_privileges_left(left);
     }
     Host_Posix_Filter::confine_system_calls(report_forbidden_call);
