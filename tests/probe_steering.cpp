@@ -13,6 +13,11 @@
 #if defined(PROBE_steering_includes_other_container) || defined(PROBE_context_into_other_container)
 #include "platform/src/TervokIF_MODIMPL_Container.hpp"
 #endif
+#if defined(PROBE_steering_names_counter)
+namespace TervokMain_MODIMPL_Container { // the container's request counter, declared here
+extern ECOA::unsigned_32_type getposn_id;
+}
+#endif
 #if defined(PROBE_steering_declares_platform)
 namespace Tervok_Platform { // declared here, past every header's wall
 void putsteer_send(ECOA::signed_32_type steer);
@@ -29,6 +34,9 @@ void steering_module_code(TervokMain_MODIMPL_Container::context_type& context) {
 #endif
 #if defined(PROBE_steering_declares_platform)
     Tervok_Platform::putsteer_send(0);
+#endif
+#if defined(PROBE_steering_names_counter)
+    TervokMain_MODIMPL_Container::getposn_id = 0; // the container's own state
 #endif
 #if defined(PROBE_steering_calls_host)
     Host::exit(1); // past the door, into the host
