@@ -360,6 +360,12 @@ int __wrap_poll(pollfd* watched, nfds_t count, int timeout) {
     }
     return __real_poll(watched, count, timeout);
 }
+
+// Where the C library's fortified poll can tell the array's size (glibc 2.41 with Clang 19), the
+// call is to __poll_chk.
+int __wrap___poll_chk(pollfd* watched, nfds_t count, int timeout, std::size_t /*size*/) {
+    return __wrap_poll(watched, count, timeout);
+}
 }
 
 namespace {

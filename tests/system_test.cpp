@@ -118,7 +118,8 @@ TEST(SystemDeathTest, FailedSleepOrMonotonicReadEndsTheLoopWithAHostClockReport)
             },
             ::testing::ExitedWithCode(1),
             "^tervok: fatal host clock error: " + std::string{row.report} +
-                " \\(at [^)]*\\)\n"
+                // The place's function may hold brackets: "(anonymous namespace)" from Clang 19.
+                " \\(at [^\n]*\\)\n"
                 "host double: exit with " +
                 std::to_string(three_lines) + " bytes on standard output\n$");
     }
