@@ -13,14 +13,16 @@ build:
 
 # The program alone: running it needs neither GoogleTest nor the tests. The bare-metal preset's
 # image runs on QEMU's virt board in real time, on this terminal.
+# The program replaces the recipe's shell, so that Ctrl-C ends it as it ends any program, with
+# make's one "Interrupt" line.
 run:
 	cmake --preset $(PRESET) -DBUILD_TESTING=OFF
 	cmake --build --preset $(PRESET) --target tervok
 ifeq ($(PRESET),bare-metal)
 	@echo "The board's image on QEMU's virt machine: Ctrl-A X leaves QEMU." >&2
-	bash platform/host/bare_metal/qemu-virt.sh $(BUILD_DIR)/tervok
+	exec bash platform/host/bare_metal/qemu-virt.sh $(BUILD_DIR)/tervok
 else
-	$(BUILD_DIR)/tervok
+	exec $(BUILD_DIR)/tervok
 endif
 
 ifeq ($(PRESET),bench)

@@ -13,7 +13,7 @@ set(TERVOK_MAINTAINER "Tervok Developers <tervok-devel@lists.tervok.org>"
 # members'), come from the commit built, so that one commit gives one package. A new commit
 # configures the build again, so neither goes stale.
 tervok_build_version(${PROJECT_VERSION} ${PROJECT_SOURCE_DIR} TERVOK_VERSION tervok_commit_epoch
-                     tervok_commit)
+                     tervok_commit tervok_package_problem)
 find_package(Git QUIET)
 if(GIT_FOUND)
     execute_process(COMMAND ${GIT_EXECUTABLE} symbolic-ref -q HEAD
@@ -38,9 +38,12 @@ elseif(DEFINED ENV{SOURCE_DATE_EPOCH})
 elseif(tervok_commit_epoch)
     set(tervok_source_date_epoch ${tervok_commit_epoch})
 else()
-    set(tervok_source_date_epoch 1766188800) # 2025-12-20 00:00:00 UTC
+    set(tervok_source_date_epoch 1797724800) # 2026-12-20 00:00:00 UTC, the last release
 endif()
 message(STATUS "Version ${TERVOK_VERSION}")
+if(tervok_package_problem)
+    message(STATUS "This tree cannot be packaged: ${tervok_package_problem}")
+endif()
 
 # The Debian architecture follows the target processor, whatever toolchain file named it.
 if(NOT TERVOK_DEB_ARCH)
@@ -80,8 +83,12 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_
                                                                ${PROJECT_SOURCE_DIR}/tervok.1)
 tervok_utc_time(${tervok_source_date_epoch} "%Y-%m-%d" tervok_page_date)
 file(READ ${PROJECT_SOURCE_DIR}/tervok.1 tervok_page)
+# The footer names the release, which fits its 80 columns; the build's version, as long as it
+# is, has a section of its own.
 string(REGEX REPLACE "^\\.TH TERVOK 1 [^ ]+ \"tervok [^\"]*\""
-       ".TH TERVOK 1 ${tervok_page_date} \"tervok ${TERVOK_VERSION}\"" tervok_page "${tervok_page}")
+       ".TH TERVOK 1 ${tervok_page_date} \"tervok ${PROJECT_VERSION}\"" tervok_page "${tervok_page}")
+string(REGEX REPLACE "This page is that of tervok [^\n]*\\."
+       "This page is that of tervok ${TERVOK_VERSION}." tervok_page "${tervok_page}")
 file(WRITE ${tervok_packaged}/tervok.1.new "${tervok_page}")
 configure_file(${tervok_packaged}/tervok.1.new ${tervok_packaged}/tervok.1 COPYONLY)
 
@@ -169,15 +176,20 @@ set(TERVOK_LIBC_VERSION 2.34)
 # The maintainer scripts call deb-systemd-helper and deb-systemd-invoke.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libc6 (>= ${TERVOK_LIBC_VERSION}), init-system-helpers (>= 1.54~)")
-# What dh_installsystemd --no-enable --no-start writes for a unit: the unit is known on install,
-# not enabled nor started; an upgrade restarts it if it runs; removal stops it; purge forgets it.
+# The unit's life: known on a first install, neither enabled nor started; an upgrade restarts it
+# if it runs and leaves it stopped if not; removal stops it; an install over a removal starts it
+# if it was enabled; purge forgets it.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
-    ${PROJECT_SOURCE_DIR}/cmake/postinst ${PROJECT_SOURCE_DIR}/cmake/prerm
-    ${PROJECT_SOURCE_DIR}/cmake/postrm)
+    ${PROJECT_SOURCE_DIR}/cmake/preinst ${PROJECT_SOURCE_DIR}/cmake/postinst
+    ${PROJECT_SOURCE_DIR}/cmake/prerm ${PROJECT_SOURCE_DIR}/cmake/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # CPack reads this when it runs: the packages' time stamps come from SOURCE_DATE_EPOCH.
 set(CPACK_PROJECT_CONFIG_FILE ${tervok_packaged}/CPackProjectConfig.cmake)
+# It also refuses a tree whose version cannot order it among the others.
 file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
+    "if(NOT \"${tervok_package_problem}\" STREQUAL \"\")\n"
+    "    message(FATAL_ERROR \"No package of version ${TERVOK_VERSION}: ${tervok_package_problem}\")\n"
+    "endif()\n"
     "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n"
     "    set(ENV{SOURCE_DATE_EPOCH} ${tervok_source_date_epoch})\n"
     "endif()\n")

@@ -1,14 +1,24 @@
 # The version of a build, from the project's version (the last release) and the commit it is
 # built from:
-#   a commit tagged v<version>     <version>                    1.0.0
-#   any other commit               <version>+git<UTC>.<hash>    1.0.0+git20261220.142155.aa1d25a
-#   no git checkout                <version>
-# <UTC> is the committer's time of the commit, to the second, so Debian orders a commit's
-# version after its predecessors' and after the release it follows; a shallow clone has the
-# commit itself, which is all it takes. One commit gives one version on every machine.
+#   a commit tagged v<version>, unchanged     <version>                          1.0.0
+#   any other commit                          <version>+git<N>.<UTC>.<hash>      1.0.0+git75.20261221.044044.dffb00d
+#     with changes to tracked files           ... .modified
+#     in a shallow clone                      <version>+git0.<UTC>.<hash>.shallow
+#   a git archive export                      <version>~export.<UTC>.<hash>
+#   no git and no export                      <version>~nogit
+# <N> is the count of commits in the history of the commit, which grows along history whatever
+# the committers' clocks say, so Debian orders every commit's version after its ancestors' and
+# after the release they follow. <UTC> is the commit's committer time, to the second, and the
+# hash names it. A shallow clone cannot count its history: its version orders before every
+# counted one, and it cannot be packaged. An export (`git archive`) carries its commit's time and
+# hash (cmake/commit, filled in by git through .gitattributes' export-subst) but not the count;
+# a '~' orders it, and a tree with neither, before the release, so that neither ever passes for
+# the release nor replaces a counted build. One commit gives one version on every machine,
+# whatever its time zone.
 #
 # Included by the build; also a script, for tests: cmake -DTERVOK_BASE_VERSION=1.0.0
-# -DTERVOK_SOURCE_DIR=DIR -P cmake/version.cmake prints the version and the commit's time.
+# -DTERVOK_SOURCE_DIR=DIR -P cmake/version.cmake prints the version, the commit's time, and
+# SOURCE_DATE_EPOCH as the environment holds it afterwards.
 
 if(CMAKE_SCRIPT_MODE_FILE)
     cmake_minimum_required(VERSION 3.25)
@@ -32,37 +42,76 @@ function(tervok_utc_time epoch format out)
     set(${out} "${time}" PARENT_SCOPE)
 endfunction()
 
-# Sets out_version, and out_epoch and out_hash to the commit's time and short hash (empty outside
-# git).
-function(tervok_build_version base_version source_dir out_version out_epoch out_hash)
-    set(version ${base_version})
+# Runs git in source_dir; out is its output, empty when it fails.
+function(tervok_git source_dir out)
+    execute_process(COMMAND ${GIT_EXECUTABLE} ${ARGN} WORKING_DIRECTORY ${source_dir}
+                    OUTPUT_VARIABLE output OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
+                    RESULT_VARIABLE failed)
+    if(failed)
+        set(output "")
+    endif()
+    set(${out} "${output}" PARENT_SCOPE)
+endfunction()
+
+# Sets out_version; out_epoch and out_hash to the commit's time and short hash (empty where
+# unknown); out_problem to why the tree may not be packaged (empty when it may).
+function(tervok_build_version base_version source_dir out_version out_epoch out_hash out_problem)
+    set(version "${base_version}~nogit")
     set(epoch "")
     set(hash "")
+    set(problem "")
     find_package(Git QUIET)
+    set(top "")
     if(GIT_FOUND)
-        execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct:%h --abbrev=7
-                        WORKING_DIRECTORY ${source_dir}
-                        OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
-                        RESULT_VARIABLE no_commit)
-        if(NOT no_commit AND commit MATCHES "^([0-9]+):([0-9a-f]+)$")
+        tervok_git(${source_dir} top rev-parse --show-toplevel)
+    endif()
+    file(REAL_PATH "${source_dir}" source_real)
+    if(top AND EXISTS "${top}")
+        file(REAL_PATH "${top}" top)
+    endif()
+    if(top STREQUAL source_real)
+        tervok_git(${source_dir} commit log -1 --format=%ct:%h --abbrev=7)
+        if(commit MATCHES "^([0-9]+):([0-9a-f]+)$")
             set(epoch ${CMAKE_MATCH_1})
             set(hash ${CMAKE_MATCH_2})
-            execute_process(COMMAND ${GIT_EXECUTABLE} tag --points-at HEAD
-                            WORKING_DIRECTORY ${source_dir}
-                            OUTPUT_VARIABLE tags ERROR_QUIET)
+            tervok_git(${source_dir} shallow rev-parse --is-shallow-repository)
+            tervok_git(${source_dir} count rev-list --count HEAD)
+            tervok_git(${source_dir} changes status --porcelain --untracked-files=no)
+            tervok_git(${source_dir} tags tag --points-at HEAD)
             string(REGEX REPLACE "\n" ";" tags "${tags}")
-            if(NOT "v${base_version}" IN_LIST tags)
+            if("v${base_version}" IN_LIST tags AND changes STREQUAL "" AND NOT shallow STREQUAL "true")
+                set(version ${base_version})
+            else()
                 tervok_utc_time(${epoch} "%Y%m%d.%H%M%S" stamp)
-                set(version "${base_version}+git${stamp}.${hash}")
+                if(shallow STREQUAL "true")
+                    set(version "${base_version}+git0.${stamp}.${hash}.shallow")
+                    string(CONCAT problem "a shallow clone cannot count the commits of its "
+                                  "history, which the version is made of: git fetch --unshallow, "
+                                  "then configure again")
+                else()
+                    set(version "${base_version}+git${count}.${stamp}.${hash}")
+                endif()
+                if(NOT changes STREQUAL "")
+                    string(APPEND version ".modified")
+                endif()
             endif()
+        endif()
+    elseif(EXISTS ${source_dir}/cmake/commit)
+        file(STRINGS ${source_dir}/cmake/commit exported LIMIT_COUNT 1)
+        if(exported MATCHES "^([0-9]+) ([0-9a-f]+)$")
+            set(epoch ${CMAKE_MATCH_1})
+            set(hash ${CMAKE_MATCH_2})
+            tervok_utc_time(${epoch} "%Y%m%d.%H%M%S" stamp)
+            set(version "${base_version}~export.${stamp}.${hash}")
         endif()
     endif()
     set(${out_version} ${version} PARENT_SCOPE)
     set(${out_epoch} "${epoch}" PARENT_SCOPE)
     set(${out_hash} "${hash}" PARENT_SCOPE)
+    set(${out_problem} "${problem}" PARENT_SCOPE)
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-    tervok_build_version(${TERVOK_BASE_VERSION} ${TERVOK_SOURCE_DIR} version epoch hash)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${version} ${epoch}")
+    tervok_build_version(${TERVOK_BASE_VERSION} ${TERVOK_SOURCE_DIR} version epoch hash problem)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${version} ${epoch} $ENV{SOURCE_DATE_EPOCH}")
 endif()

@@ -105,7 +105,7 @@ fi
 # The maintainer scripts are the project's, executable, and checked by the shell; the outer
 # archive's members have fixed modes.
 dpkg-deb -e "$deb" "$work/control"
-for script in postinst prerm postrm; do
+for script in preinst postinst prerm postrm; do
     if cmp -s "$source/cmake/$script" "$work/control/$script" && [ -x "$work/control/$script" ] \
         && sh -n "$work/control/$script"; then
         ok "maintainer script $script"
@@ -113,7 +113,6 @@ for script in postinst prerm postrm; do
         fail "maintainer script $script is missing, differs from cmake/$script or is not executable"
     fi
 done
-[ -z "$(find "$work/control" -name preinst)" ] && ok "no preinst" || fail "a preinst"
 members=$(ar tv "$deb" 2> /dev/null | awk '{ print $1 }' | sort -u)
 [ "$members" = rw-r--r-- ] && ok "archive members rw-r--r--" || fail "archive member modes: $members"
 if readelf -S -W "$work/root/usr/bin/tervok" | grep -q ' \.comment '; then fail "a .comment section"; else ok "no .comment section"; fi
@@ -127,6 +126,15 @@ if command -v man > /dev/null; then
         fail "the manual page does not render cleanly:"; cat "$work/man.err"
     else
         ok "manual page renders without warnings"
+    fi
+    # The footer fits the 80 columns whole; the build's version is in the page, unfolded.
+    footer=$(grep . "$work/man.txt" | tail -n 1)
+    version=$(dpkg-deb -f "$deb" Version)
+    if [[ $footer =~ ^tervok\ [0-9.]+\ +[0-9-]{10}\ +TERVOK\(1\)$ ]] && [ "${#footer}" -le 80 ] \
+        && tr -d '\n‐ ' < "$work/man.txt" | grep -q -F "thatoftervok$version."; then
+        ok "footer whole, the build's version in the page"
+    else
+        fail "footer '$footer', or the version $version missing from the page"
     fi
 fi
 

@@ -2,7 +2,7 @@
 # The service unit as systemd reads it: service_unit.sh UNIT
 # systemd-analyze verify finds nothing wrong with it (but that the program is not installed
 # here); it grants no capability, lets systemd grant real time and the memory lock, and kills
-# on a refused call; and its exposure, scored offline, is at most 0.4 on systemd's scale of 10.
+# on a refused call; and its exposure, scored offline, is at most 0.2 on systemd's scale of 10.
 set -u
 unit=$1
 command -v systemd-analyze > /dev/null || { echo "systemd-analyze is not installed (apt-get install systemd): skipped"; exit 77; }
@@ -23,10 +23,10 @@ expect "no ambient capability" bash -c "! grep -q '^AmbientCapabilities=' '$unit
 expect "real time and the memory lock from systemd" bash -c "grep -q -x 'CPUSchedulingPolicy=fifo' '$unit' && grep -q -x 'CPUSchedulingPriority=40' '$unit' && grep -q -x 'CPUSchedulingResetOnFork=yes' '$unit' && grep -q '^LimitMEMLOCK=' '$unit'"
 expect "nothing privileged in the filter, and a refused call kills" \
     bash -c "grep -q -x 'SystemCallFilter=~@privileged @resources' '$unit' && ! grep -q -E '^SystemCallFilter=[^~].*(capset|@privileged)|^SystemCallErrorNumber=' '$unit'"
-systemd-analyze security --offline=yes --threshold=4 "$work/tervok.service" > "$work/security" 2>&1
+systemd-analyze security --offline=yes --threshold=2 "$work/tervok.service" > "$work/security" 2>&1
 status=$?
 tail -n 1 "$work/security"
 grep '✗' "$work/security"
-[ "$status" -eq 0 ] || { echo "FAIL: exposure above 0.4"; exit 1; }
-echo "ok: exposure at most 0.4"
+[ "$status" -eq 0 ] || { echo "FAIL: exposure above 0.2"; exit 1; }
+echo "ok: exposure at most 0.2"
 exit "$failed"

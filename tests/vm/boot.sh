@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The package on a booted Debian 12 with a real systemd: boot.sh PACKAGE [CACHE_DIR [PRELOAD]]
-# for an amd64, arm64 or armhf package. Makes the guest's root file system from Debian's
+# The package on a booted Debian with a real systemd: boot.sh PACKAGE [CACHE_DIR [PRELOAD]]
+# for an amd64, arm64 or armhf package, on Debian 12 (bookworm), or on the release that
+# TERVOK_VM_SUITE names (trixie: Debian 13). Makes the guest's root file system from Debian's
 # packages with mmdebstrap (kept in CACHE_DIR for the next run), puts into it the package, a
 # newer build of it (the same files under a higher version), PRELOAD (the test library that
 # makes a forbidden call, built for the package's architecture) when given, and
@@ -13,7 +14,13 @@
 # only while the root file system is made) and holds no kernel, so that no initramfs is made
 # under emulation; the target's kernel and a static busybox are only unpacked, and a small
 # initramfs made here loads the virtio and ext4 modules and switches to the disk.
+#
+# Every step is bounded, so that a hang fails here with its reason: the root file system in
+# 15 minutes, the guest's boot, checks and power-off in TERVOK_VM_BOOT_LIMIT seconds (15 minutes;
+# a guest takes 2 to 5).
 set -u
+suite=${TERVOK_VM_SUITE:-bookworm}
+boot_limit=${TERVOK_VM_BOOT_LIMIT:-900}
 deb=$(realpath "$1")
 cache=$(mkdir -p "${2:-${TMPDIR:-/tmp}/tervok-vm}" && realpath "${2:-${TMPDIR:-/tmp}/tervok-vm}")
 preload=${3:-}
@@ -68,18 +75,20 @@ register_user_emulator() {
     registered=/proc/sys/fs/binfmt_misc/qemu-$user
 }
 
-rootfs=$cache/rootfs-$arch.tar
+rootfs=$cache/rootfs-$suite-$arch.tar
 if [ ! -s "$rootfs" ]; then
-    echo "making the guest's $arch root file system in $cache"
+    echo "making the guest's $suite $arch root file system in $cache"
     include=systemd-sysv,procps
     if [ "$arch" = amd64 ]; then
         include=$include,linux-image-cloud-amd64
     else
         register_user_emulator
     fi
-    timeout 1500 mmdebstrap --quiet --variant=apt --format=tar --arch="$arch" --include="$include" \
-        bookworm "$rootfs.part" > "$log" 2>&1 \
-        || { tail -20 "$log"; skip "mmdebstrap failed (no Debian mirror?)"; }
+    timeout 900 mmdebstrap --quiet --variant=apt --format=tar --arch="$arch" --include="$include" \
+        "$suite" "$rootfs.part" > "$log" 2>&1
+    made=$?
+    [ "$made" -ne 124 ] || { tail -20 "$log"; echo "FAIL: the $suite $arch root file system was not made in 15 minutes"; exit 1; }
+    [ "$made" -eq 0 ] || { tail -20 "$log"; skip "mmdebstrap failed (no Debian mirror?)"; }
     mv "$rootfs.part" "$rootfs"
     [ -z "$registered" ] || { echo -1 > "$registered"; registered=""; }
 fi
@@ -90,10 +99,10 @@ if [ "$arch" = amd64 ]; then
     cp "$work"/root/boot/vmlinuz-* "$work/vmlinuz" && cp "$work"/root/boot/initrd.img-* "$work/initrd" \
         || { echo "FAIL: no kernel in the guest's root file system"; exit 1; }
 else
-    kernel=$cache/kernel-$arch
+    kernel=$cache/kernel-$suite-$arch
     if [ ! -d "$kernel" ]; then
         timeout 600 mmdebstrap --quiet --variant=extract --arch="$arch" \
-            --include="$kernel_package,busybox-static" bookworm "$kernel.part" > "$log" 2>&1 \
+            --include="$kernel_package,busybox-static" "$suite" "$kernel.part" > "$log" 2>&1 \
             || { tail -20 "$log"; skip "the $arch kernel cannot be unpacked (no Debian mirror?)"; }
         mv "$kernel.part" "$kernel"
     fi
@@ -157,7 +166,7 @@ ln -s /etc/systemd/system/tervok-check.service "$work/root/etc/systemd/system/mu
 ln -s /dev/null "$work/root/etc/systemd/system/serial-getty@$console.service"
 echo tervok-guest > "$work/root/etc/hostname"
 mke2fs -q -t ext4 -d "$work/root" "$work/disk" 2G || { echo "FAIL: mke2fs"; exit 1; }
-echo "$arch guest ready after $(( $(date +%s) - start )) s; booting"
+echo "$suite $arch guest ready after $(( $(date +%s) - start )) s; booting"
 
 boot_start=$(date +%s)
 case "$arch" in
@@ -167,13 +176,18 @@ arm64) machine=(-M virt -cpu cortex-a57 -drive if=none,file="$work/disk",format=
 armhf) machine=(-M virt -cpu cortex-a15 -drive if=none,file="$work/disk",format=raw,id=disk
                 -device virtio-blk-device,drive=disk) ;;
 esac
-timeout 1200 "$qemu" "${machine[@]}" -m 1024 -smp 2 -no-reboot \
+timeout "$boot_limit" "$qemu" "${machine[@]}" -m 1024 -smp 2 -no-reboot \
     -kernel "$work/vmlinuz" -initrd "$work/initrd" \
     -append "root=/dev/vda rw console=$console panic=-1 systemd.show_status=0" \
     -nic none -display none -monitor none -serial file:"$work/console"
 status=$?
 grep -a '^CHECK ' "$work/console" | tr -d '\r'
-echo "$arch: booted, checked and powered off in $(( $(date +%s) - boot_start )) s, $(( $(date +%s) - start )) s in all (qemu status $status)"
+if [ "$status" -eq 124 ]; then
+    tail -40 "$work/console"
+    echo "FAIL: the $suite $arch guest hung: not powered off after $boot_limit s"
+    exit 1
+fi
+echo "$suite $arch: booted, checked and powered off in $(( $(date +%s) - boot_start )) s, $(( $(date +%s) - start )) s in all (qemu status $status)"
 grep -a -q '^CHECK done' "$work/console" || { tail -40 "$work/console"; echo "FAIL: the guest did not finish its checks"; exit 1; }
 ! grep -a -q '^CHECK FAIL' "$work/console" || { echo "FAIL: a check in the guest failed"; exit 1; }
-echo "ok: $arch package installed, started by systemd with real time, locked memory and no capability, confined, upgraded, removed and purged clean"
+echo "ok: $arch package on $suite installed, started by systemd with real time, locked memory and no capability, confined, upgraded, removed and purged clean"

@@ -24,6 +24,7 @@ wait_for_service() {
             sleep 0.5 # a few ticks
             return 0
         fi
+        ! systemctl is-failed -q tervok || return 1
         sleep 0.2
     done
     return 1
@@ -76,6 +77,27 @@ check "started again" wait_for_service
 journalctl -u tervok -p warning -o cat --no-pager > /tmp/journal.txt
 check "no warning or error in the journal" '[ ! -s /tmp/journal.txt ] || { cat /tmp/journal.txt; false; }'
 
+# A crash restarts the service; crash after crash within a minute leaves it failed once it has
+# been started more than five times in that minute (StartLimitBurst=5).
+before=$pid
+systemctl kill --signal=SIGSEGV tervok
+check "a crash restarts the service" 'wait_for_service "$before"'
+systemctl reset-failed tervok
+systemctl restart tervok
+wait_for_service "$pid"
+crashes=0
+while [ "$crashes" -lt 8 ] && ! systemctl is-failed -q tervok; do
+    before=$pid
+    systemctl kill --signal=SIGSEGV tervok
+    crashes=$((crashes + 1))
+    wait_for_service "$before" || true
+done
+say "info failed after $crashes crashes"
+check "crashes within a minute leave it failed, at the start limit" 'systemctl is-failed -q tervok && [ "$crashes" -ge 5 ] && [ "$crashes" -le 6 ] && journalctl -u tervok -o cat --no-pager | grep -q "Start request repeated too quickly"'
+systemctl reset-failed tervok
+check_status "systemctl start tervok (after the limit)" systemctl start tervok
+check "started again after the limit" wait_for_service
+
 # By hand as root: the program gives back root's capabilities and confines itself.
 /usr/bin/tervok > /dev/null 2> /tmp/by_hand.err &
 by_hand=$!
@@ -94,9 +116,15 @@ if [ -f /root/forbidden_call.so ]; then
     check "a forbidden call is refused and reported, status 1" '[ "$status" -eq 1 ] && grep -q "^tervok: fatal system call error: system call [0-9]* is outside the calls the loop makes" /tmp/forbidden.err'
 fi
 
-# Remove: the service stops. Purge: nothing of it is left, and nothing dangles.
+# Remove: the service stops. Installed again, the enablement its owner made is kept, and in
+# effect: it runs. Removed again, then purged: nothing of it is left, and nothing dangles.
 check_status "dpkg -r tervok" dpkg -r tervok
 check "stopped by the removal" '! systemctl is-active -q tervok && ! pgrep -x tervok'
+check_status "dpkg -i $(basename "$newer") (installed again)" dpkg -i "$newer"
+check "installed again: still enabled" '[ "$(systemctl is-enabled tervok 2>&1)" = enabled ]'
+check "installed again: running" wait_for_service
+check_status "dpkg -r tervok (again)" dpkg -r tervok
+check "stopped by the removal again" '! systemctl is-active -q tervok && ! pgrep -x tervok'
 check_status "dpkg --purge tervok" dpkg --purge tervok
 systemctl daemon-reload
 left=$(ls -d /usr/bin/tervok /usr/share/doc/tervok /usr/share/man/man1/tervok.1.gz \

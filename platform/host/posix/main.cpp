@@ -15,7 +15,8 @@
 
 namespace {
 
-// Names each privilege the kernel says is left, as in "permitted and effective capabilities".
+// Names each privilege the kernel says is left, as in "start-up could not give back every
+// privilege: permitted capabilities kept; effective capabilities kept".
 [[noreturn]] void report_privileges_left(const Host_Posix_Real_Time::privileges_left& left) {
     std::array<char, 320> text{};
     char* out = text.data();

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs a command on a clone of this repository's last commit inside a Debian root of another
+# release: in_debian.sh SUITE ROOT_DIR COMMAND...
+# Makes ROOT_DIR/root from Debian's archive with mmdebstrap, with what every suite of .ci/run
+# needs, the first time (reused after), clones the last commit into it, mounts /proc, /sys and
+# /dev, runs COMMAND there as root in the clone with the release's own compilers and tools, and
+# unmounts. Needs root.
+set -euo pipefail
+suite=$1
+dir=$(mkdir -p "$2" && realpath "$2")
+shift 2
+here=$(cd "$(dirname "$0")/.." && pwd)
+[ "$(id -u)" -eq 0 ] || { echo "making a Debian root needs root: skipped"; exit 77; }
+command -v mmdebstrap > /dev/null || { echo "mmdebstrap is not installed (apt-get install mmdebstrap): skipped"; exit 77; }
+root=$dir/root
+packages=git,ca-certificates,g++,cmake,make,libgtest-dev,libgmock-dev,googletest,strace,valgrind
+packages+=,lintian,libcap2-bin,systemd,man-db,perl,libbenchmark-dev,clang,llvm,clang-tidy
+packages+=,clang-format,cppcheck,g++-aarch64-linux-gnu,g++-arm-linux-gnueabihf,qemu-user
+packages+=,qemu-system-arm,gcc-arm-none-eabi,picolibc-arm-none-eabi
+packages+=,libstdc++-arm-none-eabi-picolibc,dpkg-dev,file,procps,util-linux
+if [ ! -x "$root/usr/bin/g++" ]; then
+    echo "making a Debian $suite root in $root"
+    rm -rf "$root.part"
+    timeout 1200 mmdebstrap --quiet --variant=apt --include="$packages" "$suite" "$root.part" \
+        || { echo "FAIL: mmdebstrap could not make the $suite root"; exit 1; }
+    mv "$root.part" "$root"
+fi
+echo "Debian $(cat "$root/etc/debian_version"): $(chroot "$root" g++ --version | head -1), $(chroot "$root" clang++ --version | head -1), $(chroot "$root" cmake --version | head -1)"
+
+# The last commit, as CI's clean clone has it.
+rm -rf "$root/src"
+git clone -q --no-local "$here" "$root/src"
+mounted=()
+cleanup() {
+    local point
+    for point in "${mounted[@]}"; do umount -R "$point" 2> /dev/null || umount -l "$point"; done
+}
+trap cleanup EXIT
+mount -t proc proc "$root/proc" && mounted=("$root/proc")
+for point in sys dev; do
+    mount --rbind "/$point" "$root/$point"
+    mount --make-rslave "$root/$point"
+    mounted=("$root/$point" "${mounted[@]}")
+done
+cp /etc/resolv.conf "$root/etc/resolv.conf" 2> /dev/null || true
+chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root CI="${CI:-}" \
+    bash -c 'cd /src && "$@"' bash "$@"
