@@ -113,7 +113,8 @@ if [ -f /root/forbidden_call.so ]; then
     LD_PRELOAD=/root/forbidden_call.so timeout 60 /usr/bin/tervok > /tmp/forbidden.out 2> /tmp/forbidden.err
     status=$?
     say "info $(cat /tmp/forbidden.err)"
-    check "a forbidden call is refused and reported, status 1" '[ "$status" -eq 1 ] && grep -q "^tervok: fatal system call error: system call [0-9]* is outside the calls the loop makes" /tmp/forbidden.err'
+    case "$arch" in amd64) getppid=110 ;; arm64) getppid=173 ;; *) getppid=64 ;; esac
+    check "a forbidden call is refused and reported by its number ($getppid), status 1" '[ "$status" -eq 1 ] && grep -q "^tervok: fatal system call error: system call $getppid is outside the calls the loop makes" /tmp/forbidden.err'
 fi
 
 # Remove: the service stops. Installed again, the enablement its owner made is kept, and in
