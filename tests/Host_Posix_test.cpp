@@ -638,8 +638,7 @@ TEST_F(HostPosix, DropIsReadBackAndWhatIsLeftIsReported) {
                            kernel.inheritable = 0;
                            kernel.ambient = false;
                        },
-                       0,
-                       none},
+                       0, none},
              drop_case{"CapsetRefused",
                        [] { kernel.capset_error = EPERM; },
                        1,

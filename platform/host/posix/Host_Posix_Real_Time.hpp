@@ -41,8 +41,8 @@ struct real_time_grant {
 /// every capability is dropped and no new privilege can be gained, and every set and
 /// no_new_privs are read back into left. A bounding set the process may not change (no
 /// CAP_SETPCAP) is not counted: with no_new_privs set, and execve refused by the call filter,
-/// nothing in it can be gained. Refusals to take are silent; a stack limit too small is an error, found before
-/// anything is taken.
+/// nothing in it can be gained. Refusals to take are silent; a stack limit too small is an error,
+/// found before anything is taken.
 real_time_grant enter_real_time();
 
 } // namespace Host_Posix_Real_Time
