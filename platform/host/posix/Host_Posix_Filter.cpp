@@ -74,48 +74,48 @@ constexpr std::size_t filter_length = sleep_calls.size() + other_calls.size() + 
 // Architecture, then (on x86-64) no x32 call, then the sleep, then write to descriptor 1 or 2
 // alone, then the other calls; the last two statements refuse and allow.
 constexpr std::array<sock_filter, filter_length> make_filter() {
-    std::array<sock_filter, filter_length> program{};
+    std::array<sock_filter, filter_length> made{};
     constexpr std::size_t refuse = filter_length - 2;
     constexpr std::size_t allow = filter_length - 1;
     std::size_t at = 0;
-    program.at(at++) = statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
-    program.at(at) = jump_if_equal(filter_architecture, at, at + 1, refuse);
+    made.at(at++) = statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
+    made.at(at) = jump_if_equal(filter_architecture, at, at + 1, refuse);
     ++at;
-    program.at(at++) = statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
+    made.at(at++) = statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
 #if defined(__x86_64__)
-    program.at(at) = {.code = BPF_JMP | BPF_JGE | BPF_K,
-                      .jt = static_cast<std::uint8_t>(refuse - at - 1),
-                      .jf = 0,
-                      .k = x32_bit};
+    made.at(at) = {.code = BPF_JMP | BPF_JGE | BPF_K,
+                   .jt = static_cast<std::uint8_t>(refuse - at - 1),
+                   .jf = 0,
+                   .k = x32_bit};
     ++at;
 #endif
     for (const long call : sleep_calls) {
-        program.at(at) = jump_if_equal(static_cast<std::uint32_t>(call), at, allow, at + 1);
+        made.at(at) = jump_if_equal(static_cast<std::uint32_t>(call), at, allow, at + 1);
         ++at;
     }
     constexpr std::size_t write_checks = 6;
-    program.at(at) = jump_if_equal(__NR_write, at, at + 1, at + write_checks);
+    made.at(at) = jump_if_equal(__NR_write, at, at + 1, at + write_checks);
     ++at;
-    program.at(at++) = statement(BPF_LD | BPF_W | BPF_ABS, low_word_of_first_argument + 4);
-    program.at(at) = jump_if_equal(0, at, at + 1, refuse);
+    made.at(at++) = statement(BPF_LD | BPF_W | BPF_ABS, low_word_of_first_argument + 4);
+    made.at(at) = jump_if_equal(0, at, at + 1, refuse);
     ++at;
-    program.at(at++) = statement(BPF_LD | BPF_W | BPF_ABS, low_word_of_first_argument);
-    program.at(at) = jump_if_equal(STDOUT_FILENO, at, allow, at + 1);
+    made.at(at++) = statement(BPF_LD | BPF_W | BPF_ABS, low_word_of_first_argument);
+    made.at(at) = jump_if_equal(STDOUT_FILENO, at, allow, at + 1);
     ++at;
-    program.at(at) = jump_if_equal(STDERR_FILENO, at, allow, refuse);
+    made.at(at) = jump_if_equal(STDERR_FILENO, at, allow, refuse);
     ++at;
     for (const long call : other_calls) {
         const bool last = call == other_calls.back();
-        program.at(at) =
+        made.at(at) =
             jump_if_equal(static_cast<std::uint32_t>(call), at, allow, last ? refuse : at + 1);
         ++at;
     }
-    program.at(at++) = statement(BPF_RET | BPF_K, SECCOMP_RET_TRAP);
-    program.at(at++) = statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+    made.at(at++) = statement(BPF_RET | BPF_K, SECCOMP_RET_TRAP);
+    made.at(at++) = statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
     if (at != filter_length) {
-        program.at(filter_length) = {}; // out of range: a length that is wrong does not compile
+        made.at(filter_length) = {}; // out of range: a length that is wrong does not compile
     }
-    return program;
+    return made;
 }
 
 constexpr std::array<sock_filter, filter_length> loop_filter = make_filter();
@@ -152,6 +152,7 @@ bool under_valgrind() {
                  : "r"(answer), "r"(request.data())
                  : "cc", "memory", "r3", "r4");
 #endif
+    // cppcheck-suppress knownConditionTrueFalse ; the asm statement writes answer
     return answer != 0;
 }
 
@@ -251,8 +252,9 @@ void confine_system_calls(forbidden_call_report report) {
     }
     // The kernel copies the program; its interface takes it writable.
     std::array<sock_filter, filter_length> filter = loop_filter;
-    sock_fprog program{.len = static_cast<unsigned short>(filter.size()), .filter = filter.data()};
-    static_cast<void>(::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0UL, 0UL));
+    sock_fprog installed{.len = static_cast<unsigned short>(filter.size()),
+                         .filter = filter.data()};
+    static_cast<void>(::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &installed, 0UL, 0UL));
 #else
     static_cast<void>(report);
 #endif
