@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the board's image on QEMU's 32-bit virt machine: qemu-virt.sh IMAGE [QEMU OPTION...]
 # The UART (standard output and standard error) is this terminal; Ctrl-A X leaves QEMU. The
-# image's exit status comes out as QEMU's through semihosting. The memory is what virt.ld maps.
+# image's exit status comes out as QEMU's through semihosting. The memory is what virt.ld maps;
+# the board has no network (nor would QEMU find the ROM of its default network card everywhere).
 set -eu
 image=$1
 shift
@@ -9,5 +10,5 @@ if ! command -v qemu-system-arm > /dev/null; then
     echo "qemu-system-arm is needed to run the board's image: apt-get install qemu-system-arm" >&2
     exit 77
 fi
-exec qemu-system-arm -M virt -cpu cortex-a15 -m 128M -nographic \
+exec qemu-system-arm -M virt -cpu cortex-a15 -m 128M -nographic -nic none \
     -semihosting-config enable=on,target=native -kernel "$image" "$@"
