@@ -32,6 +32,23 @@ long long now_ns() {
 
 void no_report(const Host_Posix_Filter::refused_call& /*call*/) { ::_exit(3); }
 
+// The loop's two calls, count times: writes of the line to standard output, or absolute sleeps
+// to a deadline gone.
+void write_lines(long count) {
+    for (long call = 0; call < count; ++call) {
+        if (::write(STDOUT_FILENO, line.data(), line.size()) < 0) {
+            ::_exit(2);
+        }
+    }
+}
+
+void sleep_past(long count) {
+    const timespec gone{.tv_sec = 0, .tv_nsec = 1};
+    for (long call = 0; call < count; ++call) {
+        static_cast<void>(::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &gone, nullptr));
+    }
+}
+
 // In the child: standard output is /dev/null, standard error the pipe to the parent. Writes the
 // nanoseconds per write and per sleep, and ends without a call the filter refuses.
 [[noreturn]] void measure(bool filtered) {
@@ -39,17 +56,10 @@ void no_report(const Host_Posix_Filter::refused_call& /*call*/) { ::_exit(3); }
         Host_Posix_Filter::confine_system_calls(no_report);
     }
     long long start = now_ns();
-    for (int call = 0; call < calls; ++call) {
-        if (::write(STDOUT_FILENO, line.data(), line.size()) < 0) {
-            ::_exit(2);
-        }
-    }
+    write_lines(calls);
     const long long write_ns = (now_ns() - start) / calls;
-    const timespec gone{.tv_sec = 0, .tv_nsec = 1};
     start = now_ns();
-    for (int call = 0; call < calls; ++call) {
-        static_cast<void>(::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &gone, nullptr));
-    }
+    sleep_past(calls);
     const long long sleep_ns = (now_ns() - start) / calls;
     std::array<char, 48> text{};
     char* out = std::to_chars(text.data(), text.data() + 20, write_ns).ptr;
@@ -84,29 +94,23 @@ bool run_child(bool filtered, long long& write_ns, long long& sleep_ns) {
 
 } // namespace
 
-// CALLS writes of the line to standard output, or CALLS sleeps to a deadline gone, and nothing
-// else the filter would refuse.
-int one_child(bool filtered, bool writes, long count) {
+// One kind of call alone, for a counter of the kernel's instructions around the whole child.
+[[noreturn]] void one_child(bool filtered, bool writes, long count) {
     if (filtered) {
         Host_Posix_Filter::confine_system_calls(no_report);
     }
-    const timespec gone{.tv_sec = 0, .tv_nsec = 1};
-    for (long call = 0; call < count; ++call) {
-        if (writes) {
-            if (::write(STDOUT_FILENO, line.data(), line.size()) < 0) {
-                ::_exit(2);
-            }
-        } else {
-            static_cast<void>(::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &gone, nullptr));
-        }
+    if (writes) {
+        write_lines(count);
+    } else {
+        sleep_past(count);
     }
     ::_exit(0);
 }
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::string_view{argv[1]} == "child") {
-        return one_child(std::string_view{argv[2]} == "filtered",
-                         std::string_view{argv[3]} == "write", std::atol(argv[4]));
+        one_child(std::string_view{argv[2]} == "filtered", std::string_view{argv[3]} == "write",
+                  std::atol(argv[4]));
     }
     if (Host_Posix_Filter::program().empty()) {
         std::puts("no call filter on this architecture");

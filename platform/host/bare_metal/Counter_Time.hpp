@@ -9,12 +9,22 @@ namespace Counter_Time {
 
 inline constexpr std::uint64_t nanoseconds_per_second = 1'000'000'000;
 
-/// Nanoseconds that ticks of a counter at frequency hertz take, rounded down.
+/// A time as whole seconds and the nanoseconds within the last.
+struct seconds_and_nanoseconds {
+    std::uint64_t seconds;
+    std::uint64_t nanoseconds; ///< 0 .. 999999999
+};
+
+/// The time that ticks of a counter at frequency hertz take, rounded down to the nanosecond.
+constexpr seconds_and_nanoseconds to_time(std::uint64_t ticks, std::uint32_t frequency) {
+    return {.seconds = ticks / frequency,
+            .nanoseconds = ticks % frequency * nanoseconds_per_second / frequency};
+}
+
+/// The same time in nanoseconds.
 constexpr std::int64_t to_nanoseconds(std::uint64_t ticks, std::uint32_t frequency) {
-    const std::uint64_t seconds = ticks / frequency;
-    const std::uint64_t rest = ticks % frequency;
-    return static_cast<std::int64_t>(seconds * nanoseconds_per_second +
-                                     rest * nanoseconds_per_second / frequency);
+    const seconds_and_nanoseconds time = to_time(ticks, frequency);
+    return static_cast<std::int64_t>(time.seconds * nanoseconds_per_second + time.nanoseconds);
 }
 
 /// The first tick whose time (to_nanoseconds) is at or after nanoseconds; 0 for an instant

@@ -125,13 +125,13 @@ int sleep_until(nanoseconds deadline) {
     return 0;
 }
 
+// Seconds and nanoseconds straight from the counter, without a division of nanoseconds back.
 int wall_clock(timespec& reading) {
-    const auto since_start = static_cast<std::uint64_t>(
-        Counter_Time::to_nanoseconds(counter_now() - base.ticks_at_start, base.frequency));
-    reading.tv_sec = static_cast<std::time_t>(
-        base.seconds_at_start +
-        static_cast<std::int64_t>(since_start / Counter_Time::nanoseconds_per_second));
-    reading.tv_nsec = static_cast<long>(since_start % Counter_Time::nanoseconds_per_second);
+    const Counter_Time::seconds_and_nanoseconds since_start =
+        Counter_Time::to_time(counter_now() - base.ticks_at_start, base.frequency);
+    reading.tv_sec = static_cast<std::time_t>(base.seconds_at_start +
+                                              static_cast<std::int64_t>(since_start.seconds));
+    reading.tv_nsec = static_cast<long>(since_start.nanoseconds);
     return 0;
 }
 

@@ -192,7 +192,6 @@ void on_sigsys(int /*signal*/, siginfo_t* info, void* context) {
         seen.first_argument = first_argument(context);
     } else {
         seen.sender = info->si_pid;
-        seen.code = info->si_code;
     }
     report_forbidden_call(seen);
 }

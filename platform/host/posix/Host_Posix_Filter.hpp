@@ -36,7 +36,6 @@ struct refused_call {
     std::uint32_t architecture; ///< the refused call's audit architecture
     long first_argument;        ///< the refused call's first argument (a write's descriptor)
     int sender;                 ///< the process that sent the signal (not from_filter)
-    int code;                   ///< the signal's si_code (not from_filter)
 };
 
 /// Called from the signal handler; it must end the process, with only calls the loop may make.
