@@ -3,6 +3,7 @@
 #include "platform/host/posix/Host_Posix_Filter.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,9 +27,14 @@ struct verdict {
     std::size_t steps; ///< instructions run
 };
 
+// Run as the kernel runs it on a call, or as it looks ahead when the filter is installed: on the
+// number and the architecture alone, stopping at the first load of anything else.
+enum class pass { call, look_ahead };
+constexpr std::uint32_t not_constant = 0xC0DE;
+
 // The classic BPF the kernel runs, as far as the filter uses it: word loads from the call's
 // record, equality and greater-or-equal jumps on constants, returns. Anything else fails.
-verdict run(std::span<const sock_filter> filter, const seccomp_data& call) {
+verdict run(std::span<const sock_filter> filter, const seccomp_data& call, pass kind = pass::call) {
     std::uint32_t accumulator = 0;
     std::size_t steps = 0;
     for (std::size_t at = 0; at < filter.size(); ++at) {
@@ -39,6 +45,10 @@ verdict run(std::span<const sock_filter> filter, const seccomp_data& call) {
             if (op.k % 4 != 0 || op.k + 4 > sizeof call) {
                 ADD_FAILURE() << "load outside the call's record at " << at;
                 return {not_run, steps};
+            }
+            if (kind == pass::look_ahead && op.k != offsetof(seccomp_data, nr) &&
+                op.k != offsetof(seccomp_data, arch)) {
+                return {not_constant, steps};
             }
             std::memcpy(&accumulator, reinterpret_cast<const char*>(&call) + op.k, 4);
             break;
@@ -166,25 +176,45 @@ TEST_F(HostPosixFilter, CallsOfAnotherAbiAreTrapped) {
     }
 }
 
-// Each pass makes a sleep and a write: the sleep takes the shortest way through the filter, and
-// write is decided next, by its descriptor, before any other call is compared.
-TEST_F(HostPosixFilter, ThePassesTwoCallsTakeTheShortestPaths) {
 #if defined(__NR_clock_nanosleep_time64)
-    constexpr std::uint32_t sleep = __NR_clock_nanosleep_time64; // the 64-bit time interface's
+constexpr std::array sleep_calls{__NR_clock_nanosleep_time64, __NR_clock_nanosleep};
 #else
-    constexpr std::uint32_t sleep = __NR_clock_nanosleep;
+constexpr std::array sleep_calls{__NR_clock_nanosleep};
 #endif
-    const std::size_t sleep_steps = run(program(), call_of(filter_architecture, sleep)).steps;
-    for (const std::uint32_t number : loop_calls()) {
-        if (number != sleep) {
-            EXPECT_LT(sleep_steps, run(program(), call_of(filter_architecture, number)).steps)
-                << "call " << number;
+
+// Installing the filter, the kernel looks ahead through it for every number of every ABI: the
+// sleep alone is found always allowed, so that it never runs the filter, and no number takes more
+// than a load and the sleeps' comparisons before the look-ahead ends, since that is most of what
+// installing costs. Each pass makes a sleep and a write; write is decided next after the
+// architecture, by its descriptor, before any other call is compared.
+TEST_F(HostPosixFilter, ThePassesTwoCallsTakeTheShortestPaths) {
+    std::vector<std::uint32_t> architectures{filter_architecture};
+#if defined(__x86_64__)
+    architectures.push_back(AUDIT_ARCH_I386);
+#elif defined(__aarch64__)
+    architectures.push_back(AUDIT_ARCH_ARM);
+#endif
+    for (const std::uint32_t architecture : architectures) {
+        for (std::uint32_t number = 0; number < 1024; ++number) {
+            const bool sleep_number =
+                std::find(sleep_calls.begin(), sleep_calls.end(), number) != sleep_calls.end();
+            const verdict seen = run(program(), call_of(architecture, number), pass::look_ahead);
+            if (sleep_number && architecture == filter_architecture) {
+                EXPECT_EQ(seen.action, allow) << "sleep " << number;
+                continue;
+            }
+            EXPECT_NE(seen.action, allow)
+                << "architecture " << std::hex << architecture << " call " << std::dec << number;
+            if (!sleep_number) { // another ABI's call of the sleep's number is refused after it
+                EXPECT_LE(seen.steps, sleep_calls.size() + 2) << "call " << number;
+            }
         }
     }
-    // Past the sleeps, write's own comparison, then its descriptor's two words and the return.
+    // Past the sleeps and the look-ahead's end, the architecture, write's own comparison, then
+    // its descriptor's two words and the return.
     const std::size_t write_steps =
         run(program(), call_of(filter_architecture, __NR_write, 1)).steps;
-    EXPECT_LE(write_steps, sleep_steps + 6);
+    EXPECT_LE(write_steps, sleep_calls.size() + 11);
 }
 
 } // namespace

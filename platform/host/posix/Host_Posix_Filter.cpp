@@ -31,10 +31,11 @@ namespace {
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the filter reads the low word first");
 
-// The sleep, one of the two calls of every pass, is checked first, and the other, write, next;
-// then the rest of the loop's calls: the clock reads where there is no vDSO, the wait for room in
-// a full non-blocking output (poll or ppoll, as the C library makes it), its restart after a stop
-// (a sleep restarts as itself), and the exit. A 32-bit target makes the 64-bit time forms.
+// The sleep, one of the two calls of every pass, is the only call the kernel may let through
+// without running the filter; the other, write, is decided by its descriptor, then come the rest
+// of the loop's calls: the clock reads where there is no vDSO, the wait for room in a full
+// non-blocking output (poll or ppoll, as the C library makes it), its restart after a stop (a
+// sleep restarts as itself), and the exit. A 32-bit target makes the 64-bit time forms.
 constexpr std::array sleep_calls {
 #if defined(__NR_clock_nanosleep_time64)
     __NR_clock_nanosleep_time64,
@@ -64,35 +65,33 @@ constexpr sock_filter jump_if_equal(std::uint32_t operand, std::size_t from, std
 
 constexpr std::uint32_t low_word_of_first_argument = offsetof(seccomp_data, args);
 constexpr std::uint32_t x32_bit = 0x40000000U; // __X32_SYSCALL_BIT: x32 calls share x86-64's arch
-#if defined(__x86_64__)
-constexpr std::size_t x32_checks = 1; // x32 calls share the architecture, with a flag bit
-#else
-constexpr std::size_t x32_checks = 0;
-#endif
-constexpr std::size_t filter_length = sleep_calls.size() + other_calls.size() + x32_checks + 11;
+constexpr std::size_t filter_length = sleep_calls.size() + other_calls.size() + 15;
 
-// Architecture, then (on x86-64) no x32 call, then the sleep, then write to descriptor 1 or 2
-// alone, then the other calls; the last two statements refuse and allow.
+// Installing a filter, the kernel runs it ahead for every call number of every ABI the process
+// could use, as far as it goes on the number and the architecture alone, to find the calls it
+// always allows: those it then lets through without running the filter. That look-ahead is most
+// of what installing costs, so it is kept to two or three instructions a number: the sleeps are
+// compared first, and for every other call a load of a word the look-ahead cannot know (the
+// caller's address, not used) ends it. Only then are the architecture and the number checked
+// for the rest. An x32 call, with its flag bit, equals none of the numbers compared.
 constexpr std::array<sock_filter, filter_length> make_filter() {
     std::array<sock_filter, filter_length> made{};
+    constexpr std::size_t sleep_architecture = filter_length - 4;
     constexpr std::size_t refuse = filter_length - 2;
     constexpr std::size_t allow = filter_length - 1;
     std::size_t at = 0;
+    made.at(at++) = statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
+    for (const long call : sleep_calls) {
+        made.at(at) =
+            jump_if_equal(static_cast<std::uint32_t>(call), at, sleep_architecture, at + 1);
+        ++at;
+    }
+    made.at(at++) =
+        statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, instruction_pointer));
     made.at(at++) = statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
     made.at(at) = jump_if_equal(filter_architecture, at, at + 1, refuse);
     ++at;
     made.at(at++) = statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
-#if defined(__x86_64__)
-    made.at(at) = {.code = BPF_JMP | BPF_JGE | BPF_K,
-                   .jt = static_cast<std::uint8_t>(refuse - at - 1),
-                   .jf = 0,
-                   .k = x32_bit};
-    ++at;
-#endif
-    for (const long call : sleep_calls) {
-        made.at(at) = jump_if_equal(static_cast<std::uint32_t>(call), at, allow, at + 1);
-        ++at;
-    }
     constexpr std::size_t write_checks = 6;
     made.at(at) = jump_if_equal(__NR_write, at, at + 1, at + write_checks);
     ++at;
@@ -110,11 +109,14 @@ constexpr std::array<sock_filter, filter_length> make_filter() {
             jump_if_equal(static_cast<std::uint32_t>(call), at, allow, last ? refuse : at + 1);
         ++at;
     }
-    made.at(at++) = statement(BPF_RET | BPF_K, SECCOMP_RET_TRAP);
-    made.at(at++) = statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
-    if (at != filter_length) {
+    if (at != sleep_architecture) {
         made.at(filter_length) = {}; // out of range: a length that is wrong does not compile
     }
+    made.at(at++) = statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
+    made.at(at) = jump_if_equal(filter_architecture, at, allow, refuse);
+    ++at;
+    made.at(at++) = statement(BPF_RET | BPF_K, SECCOMP_RET_TRAP);
+    made.at(at++) = statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
     return made;
 }
 
