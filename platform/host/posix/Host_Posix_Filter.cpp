@@ -70,10 +70,10 @@ constexpr std::size_t filter_length = sleep_calls.size() + other_calls.size() + 
 // Installing a filter, the kernel runs it ahead for every call number of every ABI the process
 // could use, as far as it goes on the number and the architecture alone, to find the calls it
 // always allows: those it then lets through without running the filter. That look-ahead is most
-// of what installing costs, so it is kept to two or three instructions a number: the sleeps are
-// compared first, and for every other call a load of a word the look-ahead cannot know (the
-// caller's address, not used) ends it. Only then are the architecture and the number checked
-// for the rest. An x32 call, with its flag bit, equals none of the numbers compared.
+// of what installing costs, so it is kept to three instructions a number (four with two sleeps):
+// the sleeps are compared first, and for every other call a load of a word the look-ahead cannot
+// know (the caller's address, not used) ends it. Only then are the architecture and the number
+// checked for the rest. An x32 call, with its flag bit, equals none of the numbers compared.
 constexpr std::array<sock_filter, filter_length> make_filter() {
     std::array<sock_filter, filter_length> made{};
     constexpr std::size_t sleep_architecture = filter_length - 4;
