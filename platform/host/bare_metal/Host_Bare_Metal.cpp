@@ -142,16 +142,6 @@ int write_standard_output(std::string_view text) {
 
 void write_standard_error(std::string_view text) { write_uart(text); }
 
-std::size_t read_port(std::int32_t /*port*/, std::span<std::byte> /*buffer*/, nanoseconds timeout) {
-    // No port driver is attached to this system: the read waits out its timeout and receives
-    // nothing.
-    nanoseconds now = 0;
-    if (timeout > 0 && monotonic_now(now) == 0) {
-        static_cast<void>(sleep_until(now + timeout));
-    }
-    return 0;
-}
-
 // The board's services never fail, so no error number reaches a report.
 const char* error_text(int /*error*/) { return "unknown error"; }
 

@@ -43,14 +43,4 @@ int wall_clock(timespec& reading) {
     return ::clock_gettime(CLOCK_REALTIME, &reading) == 0 ? 0 : errno;
 }
 
-std::size_t read_port(std::int32_t /*port*/, std::span<std::byte> /*buffer*/, nanoseconds timeout) {
-    // No port driver is attached to this system: the read waits out its timeout and receives
-    // nothing.
-    nanoseconds now = 0;
-    if (timeout > 0 && monotonic_now(now) == 0) {
-        static_cast<void>(sleep_until(now + timeout));
-    }
-    return 0;
-}
-
 } // namespace Host
