@@ -7,8 +7,9 @@
 
 namespace Container_Services {
 
-/// What every resolution operation reports, fixed whatever the host clock can do.
-inline constexpr ECOA::duration_type service_resolution{.seconds = 0, .nanoseconds = 10'000'000};
+/// What every resolution operation reports, fixed whatever the host clock can do: the platform's
+/// published resolution.
+inline constexpr ECOA::duration_type service_resolution = Tervok_Platform::clockresolution;
 
 /// Logs data[1] .. data[current_size] of log at level; a size above 255 breaks the record's
 /// invariant and is a fatal range error.

@@ -70,7 +70,8 @@ void putsteer_send(ECOA::signed_32_type steer);
 
 enum class loglevel : std::uint8_t { info = 0, trace = 1, debug = 2, warning = 3, error = 4 };
 
-/// Resolution of the platform's clock as the containers report it.
+/// Resolution of the platform's clock, published for the containers: their resolution operations
+/// report it (Container_Services::service_resolution).
 inline constexpr ECOA::duration_type clockresolution{.seconds = 0, .nanoseconds = 10'000'000};
 
 /// Reads the wall clock into an ECOA time record. The two forms differ only in their result
