@@ -65,6 +65,9 @@ bench:
 	else echo "gnuplot is not installed: no plot drawn"; fi
 	bench/footprint build/bench/tervok build/bench/bench/c_loop
 	if [ "$$(id -u)" -eq 0 ]; then bench/faults build/bench/tervok; else echo "bench/faults needs root"; fi
+	@echo "A figure marked MISSED is above its target in this run. The benchmarks fail nothing for it:"
+	@echo "a shared machine's load moves times, so a miss is read against the spread that"
+	@echo "docs/performance.md gives, and the gated budgets are counts, in make test."
 
 bench-plot:
 	cp build/bench/contention.svg docs/contention.svg

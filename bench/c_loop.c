@@ -1,10 +1,22 @@
-/* The floor of the footprint benchmark: the loop as a plain C program writes it, with the same
- * system calls per pass as the program (a wall-clock read, one write of the line, one absolute
- * sleep on the monotonic clock). */
+/* The floor of the footprint and start-up benchmarks: the loop as a plain C program writes it,
+ * with the same system calls per pass as the program (a wall-clock read, one write of the line,
+ * one absolute sleep on the monotonic clock). Built with C_LOOP_FILTERED, it is the fair floor
+ * of a confined program: it installs the program's own call filter first (c_loop_filter.cpp),
+ * with its output buffer given beforehand, since the C library would otherwise ask the kernel
+ * for one at the first line, a call the filter refuses. */
 #include <stdio.h>
 #include <time.h>
 
+#ifdef C_LOOP_FILTERED
+void c_loop_confine(void);
+#endif
+
 int main(void) {
+#ifdef C_LOOP_FILTERED
+    static char buffer[BUFSIZ];
+    setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    c_loop_confine();
+#endif
     struct timespec next;
     clock_gettime(CLOCK_MONOTONIC, &next);
     for (;;) {
