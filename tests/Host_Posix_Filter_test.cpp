@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -215,6 +216,38 @@ TEST_F(HostPosixFilter, ThePassesTwoCallsTakeTheShortestPaths) {
     const std::size_t write_steps =
         run(program(), call_of(filter_architecture, __NR_write, 1)).steps;
     EXPECT_LE(write_steps, sleep_calls.size() + 11);
+}
+
+// A refused call is reported by its ABI's name, when it is not the program's, and by its number
+// in that ABI's own table.
+TEST(CallFilter, RefusedCallsNameTheirAbiAndTheirNumberInIt) {
+    struct row {
+        std::uint32_t architecture;
+        long call;
+        std::string_view abi;
+        long number;
+    };
+    std::vector<row> rows{{filter_architecture, 39, "", 39}, {0x1234, 39, "unknown", 39}};
+#if defined(__x86_64__)
+    rows.push_back({AUDIT_ARCH_X86_64, 0x4000'0000L + 110, "x32", 110});
+    rows.push_back({AUDIT_ARCH_I386, 20, "i386", 20});
+    rows.push_back({AUDIT_ARCH_I386, 0x4000'0000L + 20, "i386", 0x4000'0000L + 20});
+    rows.push_back({AUDIT_ARCH_AARCH64, 172, "arm64", 172});
+#elif defined(__aarch64__)
+    rows.push_back({AUDIT_ARCH_ARM, 20, "arm", 20});
+    rows.push_back({AUDIT_ARCH_X86_64, 39, "x86-64", 39});
+#else
+    rows.push_back({AUDIT_ARCH_AARCH64, 172, "arm64", 172});
+    rows.push_back({AUDIT_ARCH_I386, 20, "i386", 20});
+#endif
+    for (const row& row : rows) {
+        Host_Posix_Filter::refused_call call{};
+        call.from_filter = true;
+        call.architecture = row.architecture;
+        call.call = row.call;
+        EXPECT_EQ(Host_Posix_Filter::abi_name(call), row.abi) << row.call;
+        EXPECT_EQ(Host_Posix_Filter::number_in_abi(call), row.number) << row.call;
+    }
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
@@ -90,7 +91,10 @@ struct scheduling_fake {
     bool no_new_privs_unreadable = false;
     int capsets = 0;
     bool capset_cleared_all = false;
-    int seccomp_error = 0;
+    int seccomp_error = 0;                    ///< prctl(PR_SET_SECCOMP) refused with it
+    long seccomp_answer = 0;                  ///< seccomp(2): 0, -1 (ENOSYS) or a thread id
+    std::vector<unsigned long> seccomp_flags; ///< the flags of each seccomp(2) call
+    std::size_t seccomp_length = 0;           ///< the length of the program it was given
     const sock_fprog* seccomp_program = nullptr;
 };
 scheduling_fake kernel; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
@@ -113,6 +117,7 @@ int __real_prctl(int option, unsigned long a2, unsigned long a3, unsigned long a
 int __real___prctl_time64(int option, unsigned long a2, unsigned long a3, unsigned long a4,
                           unsigned long a5);
 #endif
+long __real_syscall(long number, long a1, long a2, long a3, long a4, long a5, long a6);
 
 } // extern "C"
 
@@ -274,6 +279,30 @@ int __wrap___prctl_time64(int option, unsigned long a2, unsigned long a3, unsign
     return __wrap_prctl(option, a2, a3, a4, a5);
 }
 #endif
+
+// seccomp(2) is recorded and answered as the fake kernel says; any other call (the sanitizers'
+// runtimes) reaches the kernel.
+long __wrap_syscall(long number, ...) {
+    std::va_list arguments;
+    va_start(arguments, number);
+    std::array<long, 6> argument{};
+    for (long& each : argument) {
+        each = va_arg(arguments, long);
+    }
+    va_end(arguments);
+    if (number != SYS_seccomp) {
+        return __real_syscall(number, argument[0], argument[1], argument[2], argument[3],
+                              argument[4], argument[5]);
+    }
+    EXPECT_EQ(argument[0], SECCOMP_SET_MODE_FILTER);
+    kernel.seccomp_flags.push_back(static_cast<unsigned long>(argument[1]));
+    kernel.seccomp_program = reinterpret_cast<const sock_fprog*>(argument[2]);
+    kernel.seccomp_length = kernel.seccomp_program->len;
+    if (kernel.seccomp_answer < 0) {
+        errno = ENOSYS;
+    }
+    return kernel.seccomp_answer;
+}
 
 int __wrap_capget(cap_user_header_t header, cap_user_data_t data) {
     if (kernel.capget_error != 0 || header->version != _LINUX_CAPABILITY_VERSION_3) {
@@ -742,8 +771,10 @@ TEST_F(HostPosix, StackLimitTooSmallIsRefusedBeforeAnythingIsTaken) {
 
 void no_report(const Host_Posix_Filter::refused_call& /*call*/) {}
 
-// The filter goes in last, with a handler that reports the refused call; a kernel that refuses
-// the filter leaves the process as it was, with nothing said.
+// The filter goes in last, on every thread, with a handler that reports the refused call. Where
+// seccomp(2) is refused (an old kernel, qemu-user) or a thread cannot take the filter (the
+// kernel answers that thread's id), this thread takes it through prctl; a kernel that refuses
+// that too leaves the process as it was, with nothing said.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool sanitized = true;
 #elif defined(__has_feature)
@@ -756,14 +787,25 @@ TEST_F(HostPosix, LoopIsConfinedToItsCallsOrGoesOnWhereTheFilterIsRefused) {
     if (sanitized) {
         GTEST_SKIP() << "a sanitizer's runtime makes calls of its own: the filter is not installed";
     }
-    for (const int refusal : {0, EINVAL}) {
-        SCOPED_TRACE(refusal);
+    struct row {
+        long seccomp_answer;
+        int prctl_refusal;
+        bool through_prctl;
+    };
+    for (const row& row : {row{0, 0, false}, row{-1, 0, true}, row{-1, EINVAL, true},
+                           row{4321, 0, true}, row{4321, EINVAL, true}}) {
+        SCOPED_TRACE(testing::Message() << row.seccomp_answer << " " << row.prctl_refusal);
         kernel = scheduling_fake{};
-        kernel.seccomp_error = refusal;
+        kernel.seccomp_answer = row.seccomp_answer;
+        kernel.seccomp_error = row.prctl_refusal;
         Host_Posix_Filter::confine_system_calls(no_report);
-        EXPECT_EQ(kernel.prctls, (std::vector<std::pair<int, unsigned long>>{
-                                     {PR_SET_SECCOMP, SECCOMP_MODE_FILTER}}));
+        EXPECT_EQ(kernel.seccomp_flags, std::vector<unsigned long>{SECCOMP_FILTER_FLAG_TSYNC});
+        using calls = std::vector<std::pair<int, unsigned long>>;
+        const calls expected =
+            row.through_prctl ? calls{{PR_SET_SECCOMP, SECCOMP_MODE_FILTER}} : calls{};
+        EXPECT_EQ(kernel.prctls, expected);
         ASSERT_NE(kernel.seccomp_program, nullptr);
+        EXPECT_EQ(kernel.seccomp_length, Host_Posix_Filter::program().size());
         struct sigaction trap {};
         ASSERT_EQ(::sigaction(SIGSYS, nullptr, &trap), 0);
         EXPECT_NE(trap.sa_flags & SA_SIGINFO, 0);

@@ -398,8 +398,9 @@ capset_refused | capget_refused | no_new_privs_refused)
 forbidden_call)
     # Three lines in, the program makes a call the loop never makes: it is refused and reported
     # with its number (getppid). So is a write to another descriptor than 1 or 2, with the
-    # descriptor, a call of another ABI (i386's getpid through int 0x80 on x86-64), with the ABI,
-    # and a call made by a program whose caller blocked SIGSYS.
+    # descriptor, a call of another ABI (i386's getpid through int 0x80 on x86-64, x32's
+    # getppid), with the ABI and its number there, a call made by a program whose caller blocked
+    # SIGSYS, and a call made by a thread that a preloaded library started before main.
     [ -z "$emulator_name" ] || skip "$emulator_name refuses the program's call filter (EINVAL): the program runs unconfined there"
     [ -z "${TERVOK_SANITIZED:-}" ] || skip "a sanitizer's runtime must be the first library loaded, before the preloaded one"
     command -v perl > /dev/null || skip "perl is not installed"
@@ -410,8 +411,8 @@ forbidden_call)
     *) skip "no call numbers known for $(uname -m)" ;;
     esac
     block_sigsys='use POSIX; sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGSYS)) or die; exec @ARGV'
-    variants=(getppid write_to_5 sigsys_blocked)
-    [ "$(uname -m)" != x86_64 ] || variants+=(i386_call)
+    variants=(getppid write_to_5 sigsys_blocked thread)
+    [ "$(uname -m)" != x86_64 ] || variants+=(i386_call x32_call)
     for variant in "${variants[@]}"; do
         launcher=(env)
         expected="system call $getppid is outside the calls the loop makes; it was refused"
@@ -424,6 +425,11 @@ forbidden_call)
             launcher=(env TERVOK_FORBIDDEN_CALL_KIND=i386_getpid)
             expected="system call 20 of the i386 ABI is outside the calls the loop makes; it was refused"
             ;;
+        x32_call)
+            launcher=(env TERVOK_FORBIDDEN_CALL_KIND=x32_getppid)
+            expected="system call 110 of the x32 ABI is outside the calls the loop makes; it was refused"
+            ;;
+        thread) launcher=(env TERVOK_FORBIDDEN_CALL_KIND=thread) ;;
         sigsys_blocked) launcher=(perl -e "$block_sigsys") ;;
         esac
         LD_PRELOAD=$TERVOK_FORBIDDEN_CALL timeout "$ceiling" "${launcher[@]}" "$program" \
@@ -451,6 +457,26 @@ sigsys_from_outside)
     [ "$(wc -l < "$work/err")" -eq 1 ] || fail "report is not one line"
     grep -q -E "^tervok: fatal signal error: SIGSYS sent by process $$, not raised by a refused call \(at .*\)\$" "$work/err" \
         || fail "not the report of a sent SIGSYS from $$: $(cat "$work/err")"
+    ;;
+sigsys_from_outside_namespace)
+    # Run in a PID namespace of its own, the program sees a SIGSYS sent from outside it as sent
+    # by process 0: the report says where it came from instead.
+    [ -z "${TERVOK_SANITIZED:-}" ] || skip "a build with sanitizers installs no filter and no handler"
+    [ "$(id -u)" -eq 0 ] || skip "needs root: a PID namespace of its own"
+    command -v unshare > /dev/null || skip "unshare is not installed (apt-get install util-linux)"
+    unshare --pid --fork true 2> /dev/null || skip "no PID namespace can be made here"
+    unshare --pid --fork "${emulator[@]}" "$program" > "$work/out" 2> "$work/err" &
+    pid=$!
+    wait_for_lines "$work/out" 3
+    inside=$(cat "/proc/$pid/task/$pid/children")
+    [ -n "$inside" ] || fail "the program's process in its namespace was not found"
+    kill -SYS $inside
+    wait "$pid"
+    status=$?
+    [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+    [ "$(wc -l < "$work/err")" -eq 1 ] || fail "report is not one line"
+    grep -q -E "^tervok: fatal signal error: SIGSYS sent from outside the program's PID namespace, not raised by a refused call \(at .*\)\$" "$work/err" \
+        || fail "not the report of a SIGSYS from outside the namespace: $(cat "$work/err")"
     ;;
 full_nonblocking_output | stopped_while_output_full)
     # A non-blocking standard output that fills up: the program waits for room (poll), which its

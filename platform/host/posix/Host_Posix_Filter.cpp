@@ -233,6 +233,15 @@ std::string_view abi_name(const refused_call& call) {
     return "unknown";
 }
 
+long number_in_abi(const refused_call& call) {
+#if defined(__x86_64__)
+    if (abi_name(call) == "x32") {
+        return static_cast<long>(static_cast<unsigned long>(call.call) & ~x32_bit);
+    }
+#endif
+    return call.call;
+}
+
 void confine_system_calls(forbidden_call_report report) {
 #if defined(TERVOK_HAS_CALL_FILTER)
     if (sanitized || under_valgrind()) {
@@ -255,7 +264,13 @@ void confine_system_calls(forbidden_call_report report) {
     std::array<sock_filter, filter_length> filter = loop_filter;
     sock_fprog installed{.len = static_cast<unsigned short>(filter.size()),
                          .filter = filter.data()};
-    static_cast<void>(::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &installed, 0UL, 0UL));
+    // On every thread of the process, a thread that a preloaded library started before main
+    // included (TSYNC). Where seccomp(2) itself is refused (qemu-user answers ENOSYS) or a thread
+    // cannot take the filter, this thread at least is confined, through prctl.
+    if (::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &installed) !=
+        0) {
+        static_cast<void>(::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &installed, 0UL, 0UL));
+    }
 #else
     static_cast<void>(report);
 #endif

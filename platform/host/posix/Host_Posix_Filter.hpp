@@ -56,4 +56,8 @@ std::span<const sock_filter> program();
 /// The name of a refused call's ABI when it is not the program's own ("i386", "x32"), else empty.
 std::string_view abi_name(const refused_call& call);
 
+/// A refused call's number in its own ABI's table: an x32 call's without the x32 bit that the
+/// kernel hands on with it.
+long number_in_abi(const refused_call& call);
+
 } // namespace Host_Posix_Filter

@@ -54,8 +54,13 @@ void report_forbidden_call(const Host_Posix_Filter::refused_call& call) {
         out = std::to_chars(out, text.data() + text.size(), number).ptr;
     };
     if (!call.from_filter) {
-        put("SIGSYS sent by process ");
-        put_number(call.sender);
+        // The kernel gives a sender outside the program's PID namespace as process 0.
+        if (call.sender == 0) {
+            put("SIGSYS sent from outside the program's PID namespace");
+        } else {
+            put("SIGSYS sent by process ");
+            put_number(call.sender);
+        }
         put(", not raised by a refused call");
         Fatal_Error::raise(Fatal_Error::kind::signal,
                            {text.data(), static_cast<std::size_t>(out - text.data())});
@@ -66,7 +71,7 @@ void report_forbidden_call(const Host_Posix_Filter::refused_call& call) {
         put_number(call.first_argument);
     } else {
         put("system call ");
-        put_number(call.call);
+        put_number(Host_Posix_Filter::number_in_abi(call));
         if (!abi.empty()) {
             put(" of the ");
             put(abi);
