@@ -17,8 +17,11 @@ board_gic_distributor = 0x08000000;   /* GICv2 */
 board_gic_cpu_interface = 0x08010000;
 board_timer_interrupt = 27;           /* the generic timer's virtual timer, a private interrupt */
 
-STACK_SIZE = 15K;           /* the loop's stack, growing down towards the guard; 944 bytes used */
-EXCEPTION_STACK_SIZE = 1K;  /* what a processor exception reports with */
+/* The stacks, each at least its computed worst case with 25% to spare: the build fails otherwise
+   (cmake/stack_bound.py, after the link; docs/evidence-stack.md). Together they fill the 16 KB
+   below the translation table. */
+STACK_SIZE = 14K;           /* the loop's stack, growing down towards the guard */
+EXCEPTION_STACK_SIZE = 2K;  /* what a processor exception reports with */
 
 SECTIONS {
     .stack (NOLOAD) : ALIGN(8) {
