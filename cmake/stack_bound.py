@@ -39,7 +39,8 @@ class Failure(Exception):
 
 def plain(title):
     """A node's name without the generated unit it came from ("/tmp/ccX.ltrans0.o:name")."""
-    return title.split(":", 1)[1] if ":" in title else title
+    name = title.split(":", 1)[1] if ":" in title else title
+    return name.lstrip("*")  # an assembler name, as fortified calls have ("*poll")
 
 
 def place(location):
@@ -325,9 +326,6 @@ def analyse(args):
     def callees(key):
         if key in nodes and nodes[key].size is not None:
             node = nodes[key]
-            if node.kind != "static":
-                raise Failure(f"{node.location}: {node.label}: a frame of {node.kind} size "
-                              f"({node.size} bytes at least)")
             listed = set()
             result = []
             for target, location in calls[key]:
@@ -360,6 +358,9 @@ def analyse(args):
     def frame(key):
         if key in nodes and nodes[key].size is not None:
             node = nodes[key]
+            if node.kind != "static":
+                raise Failure(f"{node.location}: {node.label}: a frame of {node.kind} size "
+                              f"({node.size} bytes at least)")
             if node.name in image and image[node.name].frame > node.size:
                 raise Failure(f"{node.location}: {node.label}: the image's instructions take "
                               f"{image[node.name].frame} bytes of stack, the compiler says {node.size}")
@@ -371,7 +372,8 @@ def analyse(args):
             return library[name]
         if not any(name in code.calls for code in image.values()):
             return 0  # a call the graph records but the linked code no longer makes
-        label = nodes[key].label if key in nodes else name
+        label = name if key not in nodes or nodes[key].label == name else \
+            f"{nodes[key].label} ({name})"
         raise Failure(f"{label}: called, but neither compiled here, nor in the image, nor "
                       f"listed in {args.library or 'a library table'}")
 

@@ -11,8 +11,9 @@ namespace Host_Posix_Real_Time {
 /// and far below its per-CPU threads (99), above every ordinary process.
 inline constexpr int real_time_priority = 40;
 
-/// Stack the loop needs below the caller's frame, with room to spare: its deepest path, a fatal
-/// report, is a few kilobytes.
+/// Stack the loop needs below the caller's frame: at least the computed worst case of main and
+/// the SIGSYS handler on the same stack, with the C library's part, the signal frame and 25% to
+/// spare, which the link checks (cmake/stack_bound.py; 13 980 bytes on x86-64).
 inline constexpr std::size_t loop_stack_need = 16384;
 
 /// What start-up failed to give back, read back from the kernel once it had tried: all false
