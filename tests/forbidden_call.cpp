@@ -23,6 +23,7 @@ bool is_kind(const char* name) {
     return kind != nullptr && std::strcmp(kind, name) == 0;
 }
 
+std::atomic<bool> thread_running{false};
 std::atomic<bool> thread_may_call{false};
 std::atomic<bool> thread_called{false};
 
@@ -33,6 +34,7 @@ void nap() {
 }
 
 void* calling_thread(void* /*unused*/) {
+    thread_running.store(true);
     while (!thread_may_call.load()) {
         nap();
     }
@@ -46,6 +48,11 @@ void* calling_thread(void* /*unused*/) {
     if (is_kind("thread")) {
         pthread_t thread{};
         pthread_create(&thread, nullptr, calling_thread, nullptr);
+        // Running its own code, past the C library's set-up of a thread, whose calls (with every
+        // signal blocked) the filter would refuse without a report.
+        while (!thread_running.load()) {
+            nap();
+        }
     }
 }
 

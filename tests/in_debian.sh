@@ -13,7 +13,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 [ "$(id -u)" -eq 0 ] || { echo "making a Debian root needs root: skipped"; exit 77; }
 command -v mmdebstrap > /dev/null || { echo "mmdebstrap is not installed (apt-get install mmdebstrap): skipped"; exit 77; }
 root=$dir/root
-packages=git,ca-certificates,g++,cmake,make,libgtest-dev,libgmock-dev,googletest,strace,valgrind
+packages=git,ca-certificates,g++,cmake,make,python3,libgtest-dev,libgmock-dev,googletest,strace,valgrind
 packages+=,lintian,libcap2-bin,systemd,man-db,perl,libbenchmark-dev,clang,llvm,clang-tidy
 packages+=,clang-format,cppcheck,g++-aarch64-linux-gnu,g++-arm-linux-gnueabihf,qemu-user
 packages+=,qemu-system-arm,gcc-arm-none-eabi,picolibc-arm-none-eabi

@@ -209,13 +209,25 @@ std::span<const sock_filter> program() {
 #endif
 }
 
-std::string_view abi_name(const refused_call& call) {
+namespace {
+
+// x32 calls share x86-64's audit architecture and carry the x32 bit in their number.
+bool is_x32(const refused_call& call) {
 #if defined(__x86_64__)
-    if (call.architecture == AUDIT_ARCH_X86_64 &&
-        (static_cast<unsigned long>(call.call) & x32_bit) != 0) {
+    return call.architecture == AUDIT_ARCH_X86_64 &&
+           (static_cast<unsigned long>(call.call) & x32_bit) != 0;
+#else
+    static_cast<void>(call);
+    return false;
+#endif
+}
+
+} // namespace
+
+std::string_view abi_name(const refused_call& call) {
+    if (is_x32(call)) {
         return "x32";
     }
-#endif
     if (call.architecture == filter_architecture) {
         return {};
     }
@@ -234,12 +246,8 @@ std::string_view abi_name(const refused_call& call) {
 }
 
 long number_in_abi(const refused_call& call) {
-#if defined(__x86_64__)
-    if (abi_name(call) == "x32") {
-        return static_cast<long>(static_cast<unsigned long>(call.call) & ~x32_bit);
-    }
-#endif
-    return call.call;
+    return is_x32(call) ? static_cast<long>(static_cast<unsigned long>(call.call) & ~x32_bit)
+                        : call.call;
 }
 
 void confine_system_calls(forbidden_call_report report) {
