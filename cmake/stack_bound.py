@@ -361,9 +361,11 @@ def analyse(args):
             if node.kind != "static":
                 raise Failure(f"{node.location}: {node.label}: a frame of {node.kind} size "
                               f"({node.size} bytes at least)")
-            if node.name in image and image[node.name].frame > node.size:
-                raise Failure(f"{node.location}: {node.label}: the image's instructions take "
-                              f"{image[node.name].frame} bytes of stack, the compiler says {node.size}")
+            # Where the image's own instructions take more than the compiler says, they hold:
+            # GCC's figure leaves out the area a 32-bit ARM function makes below its frame for
+            # arguments passed partly in registers (sub sp, #8 before the push).
+            if node.name in image:
+                return max(node.size, image[node.name].frame)
             return node.size
         name = plain(key)
         if name in image:
