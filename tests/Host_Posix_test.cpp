@@ -51,8 +51,11 @@ struct fake_calls {
     std::deque<write_step> write_script;
     std::string written;
     int write_calls = 0;
+    int faked_descriptor = STDOUT_FILENO; ///< whose writes are faked
     int poll_calls = 0;
-    int poll_error = 0; ///< what a faked poll fails with; 0: it reports room
+    int poll_error = 0;            ///< what a faked poll fails with; 0: it reports room
+    bool poll_never_ready = false; ///< a faked poll times out instead
+    std::vector<int> poll_timeouts;
     bool sleeps_faked = false;
     std::deque<int> sleep_results;
     std::vector<sleep_call> sleeps;
@@ -160,7 +163,7 @@ ssize_t fake_write(std::string_view offered) {
 extern "C" {
 
 ssize_t __wrap_write(int descriptor, const void* bytes, std::size_t count) {
-    if (!fake.writes_faked || descriptor != STDOUT_FILENO) { // reports reach standard error
+    if (!fake.writes_faked || descriptor != fake.faked_descriptor) { // reports: standard error
         return __real_write(descriptor, bytes, count);
     }
     return fake_write({static_cast<const char*>(bytes), count});
@@ -380,6 +383,10 @@ int __wrap_mlockall(int flags) {
 int __wrap_poll(pollfd* watched, nfds_t count, int timeout) {
     ++fake.poll_calls;
     if (fake.writes_faked) {
+        fake.poll_timeouts.push_back(timeout);
+        if (fake.poll_never_ready) {
+            return 0;
+        }
         if (fake.poll_error != 0) {
             errno = fake.poll_error;
             return -1;
@@ -460,6 +467,48 @@ TEST_F(HostPosix, FailedWriteReportsTheErrorAndKeepsWhatWasTaken) {
         EXPECT_EQ(Host::write_standard_output(" 1: 2 computed...   \r"), row.expected_error);
         EXPECT_EQ(fake.written, row.expected_written);
     }
+}
+
+// Standard output waits for room as long as its reader takes (poll without a timeout), only when
+// a write would block. A fatal report waits for room before every write, a second at most each
+// time and three times in all, so that a report nobody reads does not keep the process from
+// ending: then it is given up, with what was taken of it written.
+TEST_F(HostPosix, ReportWaitsForRoomOnStandardErrorWithinItsBound) {
+    struct report_case {
+        std::vector<write_step> script;
+        bool never_ready;
+        std::string expected_written;
+        int expected_writes;
+    };
+    const std::string report = "tervok: fatal\n";
+    for (const report_case& row : {
+             report_case{{}, false, report, 1},
+             report_case{{{-1, EINTR}}, false, report, 2},
+             report_case{{{-1, EAGAIN}}, false, report, 2},
+             report_case{{{4, 0}, {3, 0}}, false, report, 3},              // cut twice: still whole
+             report_case{{{4, 0}, {3, 0}, {2, 0}}, false, "tervok: f", 3}, // a third: given up
+             report_case{{{-1, EAGAIN}, {-1, EAGAIN}, {-1, EAGAIN}}, false, "", 3},
+             report_case{{}, true, "", 0}, // never any room: given up after the first wait
+             report_case{{{0, 0}}, false, "", 1},
+         }) {
+        fake = fake_calls{};
+        fake.writes_faked = true;
+        fake.faked_descriptor = STDERR_FILENO;
+        fake.write_script.assign(row.script.begin(), row.script.end());
+        fake.poll_never_ready = row.never_ready;
+        Host::write_standard_error(report);
+        EXPECT_EQ(fake.written, row.expected_written);
+        EXPECT_EQ(fake.write_calls, row.expected_writes);
+        EXPECT_LE(fake.poll_timeouts.size(), 3U);
+        for (const int timeout : fake.poll_timeouts) {
+            EXPECT_EQ(timeout, 1000);
+        }
+    }
+    fake = fake_calls{};
+    fake.writes_faked = true;
+    fake.write_script = {{-1, EAGAIN}};
+    EXPECT_EQ(Host::write_standard_output("line\r"), 0);
+    EXPECT_EQ(fake.poll_timeouts, std::vector<int>{-1});
 }
 
 TEST_F(HostPosix, SleepResumesAfterInterruptionWithTheSameAbsoluteDeadline) {

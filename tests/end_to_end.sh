@@ -195,6 +195,37 @@ dev_full)
     timeout 10 "${emulator[@]}" "$program" > /dev/full 2> "$work/err"
     expect_fatal_device_error $? "No space left on device"
     ;;
+valgrind_as_root)
+    # As root the program may lock its memory, but under valgrind it does not: valgrind's own
+    # memory would be locked with it, and callgrind then runs out of memory before the first line.
+    [ "$(id -u)" -eq 0 ] || skip "needs root: only root's lock is unlimited"
+    command -v valgrind > /dev/null || skip "valgrind is not installed (apt-get install valgrind)"
+    [ -z "$emulator_name" ] || skip "valgrind would run the emulator ($emulator_name)"
+    [ -z "${TERVOK_SANITIZED:-}" ] || skip "valgrind cannot run a program built with sanitizers"
+    timeout "$ceiling" valgrind --tool=callgrind --callgrind-out-file=/dev/null "$program" \
+        > "$work/out" 2> "$work/err" &
+    pid=$!
+    while [ "$(lines_in "$work/out")" -lt 3 ] && kill -0 "$pid" 2> /dev/null; do sleep 0.05; done
+    kill "$pid" 2> /dev/null || true
+    wait "$pid" || true
+    ! grep -q -i "out of memory" "$work/err" || fail "valgrind ran out of memory: $(grep -i -m 1 "out of memory" "$work/err")"
+    [ "$(lines_in "$work/out")" -ge 3 ] || fail "only $(lines_in "$work/out") lines under callgrind"
+    ;;
+unread_standard_error)
+    # Standard error a full pipe that nobody reads, and the first line fails (/dev/full): the
+    # report waits a bounded time for room, then the program ends with status 1 all the same.
+    command -v perl > /dev/null || skip "perl is not installed"
+    mkfifo "$work/pipe"
+    exec 3<> "$work/pipe" # held open and never read
+    # 1031 is F_SETPIPE_SZ: a pipe of one page, filled before the program starts.
+    fill='use Fcntl; fcntl(STDERR, 1031, 4096) or die; my $flags = fcntl(STDERR, F_GETFL, 0);
+          fcntl(STDERR, F_SETFL, $flags | O_NONBLOCK); 1 while syswrite(STDERR, "x" x 4096);
+          fcntl(STDERR, F_SETFL, $flags); exec @ARGV'
+    timeout "$ceiling" perl -e "$fill" "${emulator[@]}" "$program" > /dev/full 2>&3
+    status=$?
+    exec 3>&-
+    [ "$status" -eq 1 ] || fail "exit status $status, expected 1 (124: the report held the program)"
+    ;;
 closed_pipe)
     # The reader is gone before the first write or soon after: a broken pipe is reported, and
     # the program is not killed by SIGPIPE.

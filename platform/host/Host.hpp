@@ -39,7 +39,9 @@ void start_process();
 /// failure, what the device took of text stays written.
 [[nodiscard]] int write_standard_output(std::string_view text);
 
-/// Best-effort whole write to standard error, for the fatal-error report.
+/// Best-effort whole write to standard error, for the fatal-error report. Where standard error
+/// can stay full (a pipe that nobody drains), the host bounds the wait, so that a report nobody
+/// reads does not keep the process from ending (the POSIX host: three seconds at most).
 void write_standard_error(std::string_view text);
 
 /// Waits for one message on a device port for the whole timeout, or until one arrives, and
