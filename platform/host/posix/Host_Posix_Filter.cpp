@@ -1,6 +1,8 @@
 // The loop's own system calls: a seccomp filter installed once start-up is done.
 #include "platform/host/posix/Host_Posix_Filter.hpp"
 
+#include "platform/host/posix/Host_Posix_Valgrind.hpp"
+
 #include <array>
 #include <csignal>
 #include <cstddef>
@@ -122,42 +124,6 @@ constexpr std::array<sock_filter, filter_length> make_filter() {
 
 constexpr std::array<sock_filter, filter_length> loop_filter = make_filter();
 
-// Valgrind runs its tools inside the process, and the filter would refuse their calls. It is
-// asked with its client request RUNNING_ON_VALGRIND, made as valgrind's cores recognise one:
-// rotations of a register that leave it as it was, then an instruction that does nothing on a
-// processor. Under valgrind the request's answer, non-zero, replaces the default 0 left in the
-// result register. No header is needed, so every build asks.
-bool under_valgrind() {
-    constexpr std::uintptr_t running_on_valgrind = 0x1001;
-    std::array<std::uintptr_t, 6> request{running_on_valgrind, 0, 0, 0, 0, 0};
-    std::uintptr_t answer = 0;
-#if defined(__x86_64__)
-    asm volatile("rolq $3, %%rdi\n\trolq $13, %%rdi\n\trolq $61, %%rdi\n\trolq $51, %%rdi\n\t"
-                 "xchgq %%rbx, %%rbx"
-                 : "=d"(answer)
-                 : "a"(request.data()), "0"(answer)
-                 : "cc", "memory");
-#elif defined(__aarch64__)
-    asm volatile(
-        "mov x3, %1\n\tmov x4, %2\n\t"
-        "ror x12, x12, #3\n\tror x12, x12, #13\n\tror x12, x12, #51\n\tror x12, x12, #61\n\t"
-        "orr x10, x10, x10\n\tmov %0, x3"
-        : "=r"(answer)
-        : "r"(answer), "r"(request.data())
-        : "cc", "memory", "x3", "x4");
-#else
-    asm volatile("mov r3, %1\n\tmov r4, %2\n\t"
-                 "mov r12, r12, ror #3\n\tmov r12, r12, ror #13\n\t"
-                 "mov r12, r12, ror #29\n\tmov r12, r12, ror #19\n\t"
-                 "orr r10, r10, r10\n\tmov %0, r3"
-                 : "=r"(answer)
-                 : "r"(answer), "r"(request.data())
-                 : "cc", "memory", "r3", "r4");
-#endif
-    // cppcheck-suppress knownConditionTrueFalse ; the asm statement writes answer
-    return answer != 0;
-}
-
 #if defined(TERVOK_SANITIZED)
 constexpr bool sanitized = true;
 #else
@@ -252,7 +218,7 @@ long number_in_abi(const refused_call& call) {
 
 void confine_system_calls(forbidden_call_report report) {
 #if defined(TERVOK_HAS_CALL_FILTER)
-    if (sanitized || under_valgrind()) {
+    if (sanitized || Host_Posix_Valgrind::running()) {
         return;
     }
     report_forbidden_call = report;

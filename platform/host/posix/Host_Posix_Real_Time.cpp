@@ -1,6 +1,8 @@
 // The POSIX host's start-up: real time, the memory lock, the stack limit and the privileges.
 #include "platform/host/posix/Host_Posix_Real_Time.hpp"
 
+#include "platform/host/posix/Host_Posix_Valgrind.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -217,8 +219,10 @@ real_time_grant enter_real_time() {
     // it is first touched: the first pass touches what the loop needs, and from then on the loop
     // takes no page fault, with half the resident memory of locking every page mapped. A kernel
     // older than 4.4 knows no MCL_ONFAULT and locks every page. Refused (RLIMIT_MEMLOCK, no
-    // CAP_IPC_LOCK), the program goes on unlocked.
-    if (::mlockall(MCL_CURRENT | MCL_FUTURE | MCL_ONFAULT) != 0 && errno == EINVAL) {
+    // CAP_IPC_LOCK), the program goes on unlocked. Under valgrind, whose tools would have their
+    // own memory locked too (callgrind as root runs out of it), nothing is locked.
+    if (!Host_Posix_Valgrind::running() &&
+        ::mlockall(MCL_CURRENT | MCL_FUTURE | MCL_ONFAULT) != 0 && errno == EINVAL) {
         static_cast<void>(::mlockall(MCL_CURRENT | MCL_FUTURE));
     }
     grant.left = privileges_kept(give_back_privileges());
