@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD_DIR := build/$(PRESET)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build run test package vm-test bench bench-plot clean
+.PHONY: all build run test coverage package vm-test bench bench-plot clean
 
 all: build
 
@@ -34,6 +34,14 @@ else
 test: build
 	bash tests/ctest.sh $(PRESET) $(BUILD_DIR)
 endif
+
+# Line, branch and MC/DC coverage of the system's code with Clang 19 (the coverage preset), held
+# at 100 %: the unit and end-to-end suites run, the HTML report goes to build/coverage/html, and
+# each line, branch or condition missed, less tests/coverage/unreachable.txt, fails it by name.
+coverage:
+	cmake --preset coverage
+	cmake --build --preset coverage
+	bash tests/coverage/coverage.sh . build/coverage
 
 # A Debian package of the preset's build, in build/<preset>: tervok_<version>_<arch>.deb. The
 # tests are not built for it, so it needs neither GoogleTest nor qemu-user.

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The coverage run and its gate: coverage.sh SOURCE_DIR BUILD_DIR [CTEST ARGS...]
+# BUILD_DIR is the coverage preset's build (make coverage builds it). Runs every suite that runs
+# the system's code (labels unit and end_to_end) with each process's profile in
+# BUILD_DIR/profiles (LLVM_PROFILE_FILE, %p the process), merges them, writes the HTML report
+# to BUILD_DIR/html, prints the summary per file and fails, naming each miss, below 100 % of the
+# lines, branches and MC/DC conditions of the system's code (tests/coverage/gate.py) less what
+# tests/coverage/unreachable.txt excuses. TERVOK_COVERAGE_EXCLUSIONS names another exclusion
+# file (the gate's probe uses it).
+set -euo pipefail
+source_dir=$(cd "$1" && pwd)
+build=$(cd "$2" && pwd)
+shift 2
+exclusions=${TERVOK_COVERAGE_EXCLUSIONS:-$source_dir/tests/coverage/unreachable.txt}
+profiles=$build/profiles
+for tool in llvm-profdata-19 llvm-cov-19 python3; do
+    command -v "$tool" > /dev/null || {
+        echo "coverage: $tool is missing (apt-get install llvm-19 python3)" >&2
+        exit 1
+    }
+done
+
+# A fresh folder each run, which the end-to-end cases' unprivileged user may write too.
+rm -rf "$profiles"
+mkdir -p "$profiles"
+chmod 1777 "$profiles"
+cd "$source_dir"
+bash tests/ctest.sh coverage "$build" "$@"
+
+# A process killed by a signal, or replaced by exec, never wrote its mapped file: its profile
+# is all zeros (the end-to-end cases end the program with kill). Those are left out, and
+# counted; every other file must be a profile.
+written=()
+unwritten=0
+for file in "$profiles"/*; do
+    if [ "$(od -A n -t x1 -N 8 "$file" | tr -d ' \n')" = 8172666f72706cff ]; then
+        written+=("$file")
+    elif [ -z "$(tr -d '\0' < "$file" | head -c 1)" ]; then
+        unwritten=$((unwritten + 1))
+    else
+        echo "coverage: $file is neither a profile nor unwritten" >&2
+        exit 1
+    fi
+done
+[ ${#written[@]} -gt 0 ] || { echo "coverage: no process wrote a profile" >&2; exit 1; }
+echo "Profiles: ${#written[@]} processes, and $unwritten ended by a signal or an exec without one."
+printf '%s\n' "${written[@]}" > "$build/profiles.list"
+llvm-profdata-19 merge -sparse -f "$build/profiles.list" -o "$build/coverage.profdata"
+
+# Every program of the build that carries coverage data.
+programs=()
+while IFS= read -r file; do
+    if llvm-readelf-19 -S "$file" 2> /dev/null | grep -q __llvm_covmap; then
+        programs+=("$file")
+    fi
+done < <(find "$build" -path "$build/CMakeFiles" -prune -o -type f -perm -u+x -print | sort)
+[ ${#programs[@]} -gt 0 ] || { echo "coverage: no program with coverage data in $build" >&2; exit 1; }
+objects=("${programs[0]}")
+for program in "${programs[@]:1}"; do
+    objects+=(-object "$program")
+done
+
+# The system's code only: not the tests, not the board's host, not the system's headers.
+not_system='^(tests/|platform/host/bare_metal/|/)'
+cov=(-instr-profile "$build/coverage.profdata" "${objects[@]}" -ignore-filename-regex="$not_system")
+rm -rf "$build/html"
+llvm-cov-19 show -format=html -show-mcdc -show-branches=count -show-line-counts-or-regions \
+    -output-dir "$build/html" "${cov[@]}" 2> "$build/llvm-cov.log"
+llvm-cov-19 export -format=text "${cov[@]}" > "$build/coverage.json" 2>> "$build/llvm-cov.log"
+llvm-cov-19 export -format=lcov "${cov[@]}" > "$build/coverage.lcov" 2>> "$build/llvm-cov.log"
+echo "HTML report: $build/html/index.html"
+python3 tests/coverage/gate.py "$source_dir" "$build/coverage.json" "$build/coverage.lcov" "$exclusions"
