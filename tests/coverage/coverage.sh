@@ -50,7 +50,8 @@ llvm-profdata-19 merge -sparse -f "$build/profiles.list" -o "$build/coverage.pro
 # Every program of the build that carries coverage data.
 programs=()
 while IFS= read -r file; do
-    if llvm-readelf-19 -S "$file" 2> /dev/null | grep -q __llvm_covmap; then
+    # All of its output read (no grep -q): a reader cut off would fail the pipeline.
+    if llvm-readelf-19 -S "$file" 2> /dev/null | grep __llvm_covmap > /dev/null; then
         programs+=("$file")
     fi
 done < <(find "$build" -path "$build/CMakeFiles" -prune -o -type f -perm -u+x -print | sort)
