@@ -25,6 +25,12 @@ TEST(FatalErrorDeathTest, ReportNamesKindAndPlaceThenExitsWithStatus1) {
         kind_case{Fatal_Error::kind::device, "^tervok: fatal device error: test detail"},
         kind_case{Fatal_Error::kind::host_clock, "^tervok: fatal host clock error: test detail"},
         kind_case{Fatal_Error::kind::resource, "^tervok: fatal resource error: test detail"},
+        kind_case{Fatal_Error::kind::privilege, "^tervok: fatal privilege error: test detail"},
+        kind_case{Fatal_Error::kind::system_call, "^tervok: fatal system call error: test detail"},
+        kind_case{Fatal_Error::kind::processor, "^tervok: fatal processor error: test detail"},
+        kind_case{Fatal_Error::kind::signal, "^tervok: fatal signal error: test detail"},
+        // A value outside the kinds, which a cast could give: still a whole report.
+        kind_case{static_cast<Fatal_Error::kind>(99), "^tervok: fatal unknown error: test detail"},
     };
     for (const kind_case& row : cases) {
         EXPECT_EXIT(Fatal_Error::raise(row.what, "test detail"), ::testing::ExitedWithCode(1),
@@ -67,6 +73,12 @@ TEST(FatalError, FunctionNameIsTheBareNameInEveryCompilersSignatureText) {
              name_case{"std::array<char, 3> A::(anonymous namespace)::f(int) const noexcept",
                        "A::(anonymous namespace)::f"},
              name_case{"int main()", "main"},
+             // Templates and operators: brackets in the name are not the parameter list
+             name_case{"void Tervok_Platform::post<int>(int)", "Tervok_Platform::post<int>"},
+             name_case{"int& A::operator[](std::size_t)", "A::operator[]"},
+             name_case{"int main ()", "main"}, // a blank before the parameter list
+             // A text whose brackets do not pair: nothing is read outside it
+             name_case{"void f)", ""},
              // Clang 14's builtin, and anything with nothing to cut
              name_case{"computesteer", "computesteer"},
              name_case{"", ""},

@@ -87,7 +87,8 @@ TEST_F(IoModule, PortsThatReadNothingAnswerTheLastGoodValueAndConvertersRefreshI
 }
 
 // What a read asks of the host and what it stores, behind a sentinel past one location. A
-// timeout of zero or less never reaches the port; nothing staged waits the timeout out.
+// timeout of zero or less, or no buffer, never reaches the port; nothing staged waits the
+// timeout out.
 TEST_F(IoModule, ReadblockingAsksTheHostOnlyWithATimeoutAndStoresAtMostOneLocation) {
     struct read_case {
         std::chrono::nanoseconds timeout;
@@ -95,6 +96,7 @@ TEST_F(IoModule, ReadblockingAsksTheHostOnlyWithATimeoutAndStoresAtMostOneLocati
         std::size_t staged_bytes; ///< 0: nothing arrives
         ECOA::signed_32_type expected_length;
         std::size_t expected_room; ///< what the host is let store; SIZE_MAX: not asked
+        bool no_buffer = false;    ///< a null buffer instead of the one behind the sentinel
     };
     constexpr std::size_t not_asked = SIZE_MAX;
     for (const read_case& row : {
@@ -107,9 +109,12 @@ TEST_F(IoModule, ReadblockingAsksTheHostOnlyWithATimeoutAndStoresAtMostOneLocati
              read_case{1ms, 32, 8, 4, 4},
              read_case{1ms, 4096, 16, 8, 8},
              read_case{1ms, 0, 8, 0, 0},
+             read_case{1ms, 64, 8, 0, not_asked, true},
+             read_case{0ns, 64, 8, 0, not_asked, true},
          }) {
-        SCOPED_TRACE(::testing::Message() << row.timeout.count() << " ns, " << row.buflength
-                                          << " bits, " << row.staged_bytes << " bytes");
+        SCOPED_TRACE(::testing::Message()
+                     << row.timeout.count() << " ns, " << row.buflength << " bits, "
+                     << row.staged_bytes << " bytes" << (row.no_buffer ? ", no buffer" : ""));
         Host_Double::reset();
         std::array<std::byte, 16> message{};
         for (std::size_t i = 0; i < message.size(); ++i) {
@@ -120,8 +125,8 @@ TEST_F(IoModule, ReadblockingAsksTheHostOnlyWithATimeoutAndStoresAtMostOneLocati
         }
         std::array<std::byte, 12> buffer{};
         buffer.fill(std::byte{0xEE});
-        const IF::readblocking_result read =
-            IF::readblocking(IF::waypoint_port, buffer.data(), row.buflength, row.timeout);
+        const IF::readblocking_result read = IF::readblocking(
+            IF::waypoint_port, row.no_buffer ? nullptr : buffer.data(), row.buflength, row.timeout);
         EXPECT_EQ(read.msglength, row.expected_length);
         EXPECT_EQ(read.isok, row.expected_length > 0);
         for (std::size_t i = 0; i < buffer.size(); ++i) {
@@ -138,6 +143,26 @@ TEST_F(IoModule, ReadblockingAsksTheHostOnlyWithATimeoutAndStoresAtMostOneLocati
             EXPECT_EQ(asked.timeout, row.timeout.count());
         }
     }
+}
+
+TEST_F(IoModule, LifecycleEntryPointsTouchNeitherTheStoreNorTheHost) {
+    IF::lastgood = {.acposn = {.latitude = 5, .longitude = 6},
+                    .acalt = 70,
+                    .acspeed = 80,
+                    .wp = {.latitude = -7, .longitude = -8}};
+    IF::initialize_received(context);
+    IF::start_received(context);
+    IF::stop_received(context);
+    IF::shutdown_received(context);
+    EXPECT_EQ(IF::lastgood.acposn.latitude, 5);
+    EXPECT_EQ(IF::lastgood.acposn.longitude, 6);
+    EXPECT_EQ(IF::lastgood.acalt, 70);
+    EXPECT_EQ(IF::lastgood.acspeed, 80);
+    EXPECT_EQ(IF::lastgood.wp.latitude, -7);
+    EXPECT_EQ(IF::lastgood.wp.longitude, -8);
+    EXPECT_EQ(Host_Double::port_reads(), 0U);
+    EXPECT_EQ(Host_Double::standard_output_writes(), 0U);
+    EXPECT_EQ(context.platform_hook, nullptr);
 }
 
 TEST(IoModuleTolog, TextGoesToData1OnwardWithElementZeroAndTheRestNul) {
