@@ -106,10 +106,7 @@ time_record read_wall_clock() {
             .nanoseconds = static_cast<ECOA::nanoseconds_type>(reading.tv_nsec)};
 }
 
-constexpr bool is_loglevel(loglevel level) {
-    return static_cast<std::uint8_t>(level) <= static_cast<std::uint8_t>(loglevel::error);
-}
-
+// The name of each of the five levels; empty for any other value, which log refuses.
 constexpr std::string_view level_name(loglevel level) {
     switch (level) {
     case loglevel::info:
@@ -135,12 +132,11 @@ constexpr std::size_t log_prefix_capacity =
 constexpr std::size_t log_line_capacity =
     log_prefix_capacity + ECOA::log_elements_index_type_last + 1;
 
-std::size_t log_prefix(const ECOA::hr_time_type& stamp, loglevel level, char* prefix) {
+std::size_t log_prefix(const ECOA::hr_time_type& stamp, std::string_view name, char* prefix) {
     char* out = Decimal_Image::put(prefix, stamp.seconds);
     *out++ = ':';
     out = Decimal_Image::put(out, stamp.nanoseconds);
     *out++ = ':';
-    const std::string_view name = level_name(level);
     out = std::copy(name.begin(), name.end(), out);
     *out++ = ':';
     return static_cast<std::size_t>(out - prefix);
@@ -284,11 +280,12 @@ void log(std::string_view msg, ECOA::log_elements_index_type /*msglen*/, logleve
     // The clock is read first so the stamp is the time of the call; the level check comes after
     // it, and nothing is written unless both are good.
     const ECOA::hr_time_type stamp = clock<ECOA::hr_time_type>();
-    if (!is_loglevel(level)) {
+    const std::string_view name = level_name(level);
+    if (name.empty()) {
         Fatal_Error::raise(Fatal_Error::kind::invalid_data, "log level outside the five levels");
     }
     std::array<char, log_line_capacity> line; // NOLINT(*-member-init): written before it is read
-    const std::size_t prefix_length = log_prefix(stamp, level, line.data());
+    const std::size_t prefix_length = log_prefix(stamp, name, line.data());
     if (msg.size() <= ECOA::log_elements_index_type_last) {
         char* out = std::copy(msg.begin(), msg.end(), line.data() + prefix_length);
         *out++ = '\n';
