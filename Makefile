@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD_DIR := build/$(PRESET)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build run test coverage package vm-test bench bench-plot clean
+.PHONY: all build run test coverage coverage-probe package vm-test bench bench-plot clean
 
 all: build
 
@@ -42,6 +42,10 @@ coverage:
 	cmake --preset coverage
 	cmake --build --preset coverage
 	bash tests/coverage/coverage.sh . build/coverage
+
+# The gate's probe: a copy of the tree with an untested branch added must fail it, by name.
+coverage-probe:
+	bash tests/coverage/probe.sh .
 
 # A Debian package of the preset's build, in build/<preset>: tervok_<version>_<arch>.deb. The
 # tests are not built for it, so it needs neither GoogleTest nor qemu-user.
