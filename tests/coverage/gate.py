@@ -96,7 +96,10 @@ class SourceText:
             piece = lines[line_start - 1][col_start - 1 : col_end - 1]
         else:
             piece = lines[line_start - 1][col_start - 1 :] + " ..."
-        return " ".join(piece.split())
+        piece = " ".join(piece.split())
+        if len(piece) <= 2:  # the ':' of a range for, say: the line tells which
+            piece += f"` in `{lines[line_start - 1].strip()}"
+        return piece
 
 
 def main():
