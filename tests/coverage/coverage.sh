@@ -47,15 +47,23 @@ echo "Profiles: ${#written[@]} processes, and $unwritten ended by a signal or an
 printf '%s\n' "${written[@]}" > "$build/profiles.list"
 llvm-profdata-19 merge -sparse -f "$build/profiles.list" -o "$build/coverage.profdata"
 
-# Every program of the build that carries coverage data.
+# Every program of the build that carries coverage data and of which a process wrote a profile
+# (a profile names its program's build ID). A program none of whose processes wrote one, as the
+# launcher that execs the program at once, would only make its functions look mismatched (llvm-cov
+# then warns of them; what it still warns of are the empty records of inline functions that a
+# program does not use, hash 0).
+for file in "${written[@]}"; do
+    llvm-profdata-19 show --binary-ids "$file" | sed -n '/^Binary IDs:/,$p' | sed 1d
+done | sort -u > "$build/profiled.ids"
 programs=()
 while IFS= read -r file; do
-    # All of its output read (no grep -q): a reader cut off would fail the pipeline.
-    if llvm-readelf-19 -S "$file" 2> /dev/null | grep __llvm_covmap > /dev/null; then
+    # All of each output read (no grep -q): a reader cut off would fail the pipeline.
+    if llvm-readelf-19 -S "$file" 2> /dev/null | grep __llvm_covmap > /dev/null \
+        && llvm-readelf-19 -n "$file" | sed -n 's/^ *Build ID: //p' | grep -x -F -f "$build/profiled.ids" > /dev/null; then
         programs+=("$file")
     fi
 done < <(find "$build" -path "$build/CMakeFiles" -prune -o -type f -perm -u+x -print | sort)
-[ ${#programs[@]} -gt 0 ] || { echo "coverage: no program with coverage data in $build" >&2; exit 1; }
+[ ${#programs[@]} -gt 0 ] || { echo "coverage: no profiled program with coverage data in $build" >&2; exit 1; }
 objects=("${programs[0]}")
 for program in "${programs[@]:1}"; do
     objects+=(-object "$program")
