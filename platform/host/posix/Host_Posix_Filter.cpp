@@ -54,10 +54,10 @@ constexpr std::array other_calls {
 #endif
 };
 
-constexpr sock_filter statement(std::uint16_t code, std::uint32_t operand) {
+consteval sock_filter statement(std::uint16_t code, std::uint32_t operand) {
     return {.code = code, .jt = 0, .jf = 0, .k = operand};
 }
-constexpr sock_filter jump_if_equal(std::uint32_t operand, std::size_t from, std::size_t if_true,
+consteval sock_filter jump_if_equal(std::uint32_t operand, std::size_t from, std::size_t if_true,
                                     std::size_t if_false) {
     return {.code = BPF_JMP | BPF_JEQ | BPF_K,
             .jt = static_cast<std::uint8_t>(if_true - from - 1),
@@ -76,7 +76,7 @@ constexpr std::size_t filter_length = sleep_calls.size() + other_calls.size() + 
 // the sleeps are compared first, and for every other call a load of a word the look-ahead cannot
 // know (the caller's address, not used) ends it. Only then are the architecture and the number
 // checked for the rest. An x32 call, with its flag bit, equals none of the numbers compared.
-constexpr std::array<sock_filter, filter_length> make_filter() {
+consteval std::array<sock_filter, filter_length> make_filter() {
     std::array<sock_filter, filter_length> made{};
     constexpr std::size_t sleep_architecture = filter_length - 4;
     constexpr std::size_t refuse = filter_length - 2;
