@@ -41,6 +41,10 @@ int wait_until_writable(int descriptor, int timeout_ms) {
     }
 }
 
+// POSIX lets EWOULDBLOCK be a second name for EAGAIN; on Linux it is, so one comparison tells
+// both. A C library where they differ stops the build here instead of missing one of them.
+static_assert(EWOULDBLOCK == EAGAIN, "a full non-blocking output answers EAGAIN alone");
+
 // The one whole-write loop: 0 once every byte is out, else the error that stopped it. A
 // descriptor someone else made non-blocking answers EAGAIN when full; waiting for room keeps the
 // text whole instead of failing it. With bounded patience, room is waited for before every
@@ -63,7 +67,7 @@ int write_whole(int descriptor, std::string_view text, patience left) {
             text.remove_prefix(static_cast<std::size_t>(written));
         } else if (written == 0) {
             return EIO; // no progress on a non-empty write would otherwise loop for ever
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        } else if (errno == EAGAIN) {
             if (bounded) {
                 continue; // the next turn waits, within the patience left
             }
