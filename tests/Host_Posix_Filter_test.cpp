@@ -177,6 +177,40 @@ TEST_F(HostPosixFilter, CallsOfAnotherAbiAreTrapped) {
     }
 }
 
+// A refused call's ABI is named only when it is not the program's own: each architecture the
+// report knows, an x32 call by its flag bit (x86-64's architecture, another ABI), and any other.
+TEST(HostPosixFilterAbi, NamesAForeignAbiAndNotTheProgramsOwn) {
+    struct abi_case {
+        std::uint32_t architecture;
+        long call;
+        std::string_view name; ///< when the architecture is not the program's
+    };
+    constexpr long x32_write = 0x4000'0001;
+    for (const abi_case& row : {
+             abi_case{AUDIT_ARCH_I386, 4, "i386"},
+                 abi_case{AUDIT_ARCH_I386, x32_write, "i386"}, // the flag bit alone is not x32
+                 abi_case{AUDIT_ARCH_X86_64, 1, "x86-64"},
+                 abi_case{AUDIT_ARCH_AARCH64, 64, "arm64"},
+                 abi_case{AUDIT_ARCH_AARCH64, x32_write, "arm64"},
+                 abi_case{AUDIT_ARCH_ARM, 4, "arm"}, abi_case{AUDIT_ARCH_MIPS, 4004, "unknown"},
+                 abi_case{AUDIT_ARCH_MIPS, x32_write, "unknown"},
+#if defined(__x86_64__)
+                 abi_case{AUDIT_ARCH_X86_64, x32_write, "x32"},
+#else
+             abi_case{AUDIT_ARCH_X86_64, x32_write, "x86-64"},
+#endif
+         }) {
+        const Host_Posix_Filter::refused_call call{.from_filter = true,
+                                                   .call = row.call,
+                                                   .architecture = row.architecture,
+                                                   .first_argument = 1,
+                                                   .sender = 0};
+        const bool own = row.architecture == filter_architecture && row.name != "x32";
+        EXPECT_EQ(Host_Posix_Filter::abi_name(call), own ? "" : row.name)
+            << "architecture " << std::hex << row.architecture << " call " << row.call;
+    }
+}
+
 #if defined(__NR_clock_nanosleep_time64)
 constexpr std::array sleep_calls{__NR_clock_nanosleep_time64, __NR_clock_nanosleep};
 #else
