@@ -48,18 +48,19 @@ struct sleep_call {
 
 struct fake_calls {
     bool writes_faked = false;
+    int faked_descriptor = STDOUT_FILENO; ///< the stream whose writes are faked
     std::deque<write_step> write_script;
     std::string written;
     int write_calls = 0;
-    int faked_descriptor = STDOUT_FILENO; ///< whose writes are faked
     int poll_calls = 0;
-    int poll_error = 0;            ///< what a faked poll fails with; 0: it reports room
+    std::deque<int> poll_errors;   ///< what faked polls fail with, in turn; 0 or none left: room
     bool poll_never_ready = false; ///< a faked poll times out instead
     std::vector<int> poll_timeouts;
     bool sleeps_faked = false;
     std::deque<int> sleep_results;
     std::vector<sleep_call> sleeps;
     int interrupted_sleeps = 0;
+    int clock_error = 0; ///< what a clock read fails with; 0: the real clock
 };
 fake_calls fake; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
@@ -68,18 +69,27 @@ fake_calls fake; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 // scheduling of the test process itself.
 struct scheduling_fake {
     int policy = SCHED_OTHER; ///< as sched_getscheduler reports it
+    int scheduler_error = 0;  ///< what sched_getscheduler fails with
+    int getparam_error = 0;   ///< what sched_getparam fails with
+    int nice_error = 0;       ///< what getpriority fails with
     int priority = 0;         ///< as sched_getparam reports it
     int nice = 0;             ///< as getpriority reports it
     int ceiling = 0;          ///< highest priority sched_setscheduler grants
     rlim_t rtprio_limit = 0;
     rlim_t stack_limit = RLIM_INFINITY;
+    int rtprio_limit_error = 0; ///< what getrlimit(RLIMIT_RTPRIO) fails with
+    int stack_limit_error = 0;  ///< what getrlimit(RLIMIT_STACK) fails with
+    bool execfn_faked = false;  ///< getauxval(AT_EXECFN) answers execfn
+    const char* execfn = nullptr;
     int mlock_result = 0;
     bool mlock_onfault_unknown = false;        ///< a kernel older than 4.4
     std::vector<std::pair<int, int>> requests; ///< policy and priority asked for
     std::vector<int> mlock_flags;
     std::vector<std::pair<int, unsigned long>> prctls; ///< option and first argument, as set
     // The privileges the process holds, as the calls that read them report them.
-    std::uint32_t capabilities = 0xFFFFFFFFU; ///< every word of the permitted and effective sets
+    unsigned long known_capabilities = 41;    ///< as Linux 6 knows them
+    std::uint32_t capabilities = 0xFFFFFFFFU; ///< every word of the permitted set
+    std::uint32_t effective = 0xFFFFFFFFU;    ///< every word of the effective set
     std::uint32_t inheritable = 0xFFFFFFFFU;  ///< every word of the inheritable set
     int capget_error = 0;
     int capset_error = 0;
@@ -89,6 +99,7 @@ struct scheduling_fake {
     bool bounding = true;               ///< capabilities in the bounding set
     bool bounding_drop_refused = false; ///< no CAP_SETPCAP
     bool bounding_drop_ignored = false; ///< a drop that reports success and changes nothing
+    int bounding_read_error = 0;        ///< what PR_CAPBSET_READ fails with
     bool no_new_privs = false;
     bool no_new_privs_refused = false;
     bool no_new_privs_unreadable = false;
@@ -98,6 +109,8 @@ struct scheduling_fake {
     long seccomp_answer = 0;                  ///< seccomp(2): 0, -1 (ENOSYS) or a thread id
     std::vector<unsigned long> seccomp_flags; ///< the flags of each seccomp(2) call
     std::size_t seccomp_length = 0;           ///< the length of the program it was given
+    int sigaction_error = 0;                  ///< what setting the SIGSYS handler fails with
+    int sigprocmask_error = 0;                ///< what unblocking SIGSYS fails with
     const sock_fprog* seccomp_program = nullptr;
 };
 scheduling_fake kernel; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
@@ -112,6 +125,13 @@ int __real___clock_nanosleep_time64(clockid_t clock, int flags, const timespec* 
                                     timespec* left);
 #endif
 int __real_poll(pollfd* watched, nfds_t count, int timeout);
+int __real_clock_gettime(clockid_t clock, timespec* reading);
+#if defined(__USE_TIME_BITS64) && __TIMESIZE == 32
+int __real___clock_gettime64(clockid_t clock, timespec* reading);
+#endif
+unsigned long __real_getauxval(unsigned long type);
+int __real_sigaction(int signal, const struct sigaction* action, struct sigaction* old);
+int __real_sigprocmask(int how, const sigset_t* set, sigset_t* old);
 int __real_getrlimit(int resource, rlimit* limit);
 int __real_getrlimit64(int resource, rlimit* limit);
 int __real_prctl(int option, unsigned long a2, unsigned long a3, unsigned long a4,
@@ -192,17 +212,82 @@ int __wrap___clock_nanosleep_time64(clockid_t clock, int flags, const timespec* 
 }
 #endif
 
-int __wrap_sched_getscheduler(pid_t /*pid*/) { return kernel.policy; }
+__attribute__((no_sanitize("address", "undefined"))) int __wrap_clock_gettime(clockid_t clock,
+                                                                              timespec* reading) {
+    if (fake.clock_error != 0) {
+        errno = fake.clock_error;
+        return -1;
+    }
+#if defined(__USE_TIME_BITS64) && __TIMESIZE == 32
+    return __real___clock_gettime64(clock, reading);
+#else
+    return __real_clock_gettime(clock, reading);
+#endif
+}
+
+#if defined(__USE_TIME_BITS64) && __TIMESIZE == 32
+int __wrap___clock_gettime64(clockid_t clock, timespec* reading) {
+    return __wrap_clock_gettime(clock, reading);
+}
+#endif
+
+// The name of the program, where the host finds the top of its stack; anything else is real. The
+// sanitizers' runtimes may make these four calls before they are set up, so they are not
+// instrumented.
+__attribute__((no_sanitize("address", "undefined"))) unsigned long
+__wrap_getauxval(unsigned long type) {
+    if (type == AT_EXECFN && kernel.execfn_faked) {
+        return reinterpret_cast<unsigned long>(kernel.execfn);
+    }
+    return __real_getauxval(type);
+}
+
+// Only the host's SIGSYS handler and its unblocking can be refused; the rest is real.
+__attribute__((no_sanitize("address", "undefined"))) int
+__wrap_sigaction(int signal, const struct sigaction* action, struct sigaction* old) {
+    if (signal == SIGSYS && action != nullptr && kernel.sigaction_error != 0) {
+        errno = kernel.sigaction_error;
+        return -1;
+    }
+    return __real_sigaction(signal, action, old);
+}
+
+__attribute__((no_sanitize("address", "undefined"))) int
+__wrap_sigprocmask(int how, const sigset_t* set, sigset_t* old) {
+    if (how == SIG_UNBLOCK && kernel.sigprocmask_error != 0) {
+        errno = kernel.sigprocmask_error;
+        return -1;
+    }
+    return __real_sigprocmask(how, set, old);
+}
+
+int __wrap_sched_getscheduler(pid_t /*pid*/) {
+    if (kernel.scheduler_error != 0) {
+        errno = kernel.scheduler_error;
+        return -1;
+    }
+    return kernel.policy;
+}
 
 int __wrap_sched_getparam(pid_t /*pid*/, sched_param* param) {
+    if (kernel.getparam_error != 0) {
+        errno = kernel.getparam_error;
+        return -1;
+    }
     param->sched_priority = kernel.priority;
     return 0;
 }
 
-int __wrap_getpriority(int /*which*/, id_t /*who*/) { return kernel.nice; }
+int __wrap_getpriority(int /*which*/, id_t /*who*/) {
+    if (kernel.nice_error != 0) {
+        errno = kernel.nice_error;
+        return -1;
+    }
+    return kernel.nice;
+}
 
-// Options the host sets are recorded and granted; the bounding set knows 41 capabilities, as
-// Linux 6 does. Anything else (the sanitizers' runtimes) reaches the kernel.
+// Options the host sets are recorded and granted, for the capabilities the kernel knows. Anything
+// else (the sanitizers' runtimes) reaches the kernel.
 int __wrap_prctl(int option, ...) {
     std::va_list arguments;
     va_start(arguments, option);
@@ -217,7 +302,7 @@ int __wrap_prctl(int option, ...) {
         return 0;
     case PR_CAP_AMBIENT:
         if (argument[0] == PR_CAP_AMBIENT_IS_SET) {
-            if (argument[1] > 40 || kernel.ambient_read_error != 0) {
+            if (argument[1] >= kernel.known_capabilities || kernel.ambient_read_error != 0) {
                 errno = kernel.ambient_read_error != 0 ? kernel.ambient_read_error : EINVAL;
                 return -1;
             }
@@ -246,15 +331,15 @@ int __wrap_prctl(int option, ...) {
         return kernel.no_new_privs ? 1 : 0;
     case PR_CAPBSET_DROP:
         kernel.prctls.emplace_back(option, argument[0]);
-        if (kernel.bounding_drop_refused || argument[0] > 40) {
+        if (kernel.bounding_drop_refused || argument[0] >= kernel.known_capabilities) {
             errno = kernel.bounding_drop_refused ? EPERM : EINVAL;
             return -1;
         }
         kernel.bounding = kernel.bounding && kernel.bounding_drop_ignored;
         return 0;
     case PR_CAPBSET_READ:
-        if (argument[0] > 40) {
-            errno = EINVAL;
+        if (argument[0] >= kernel.known_capabilities || kernel.bounding_read_error != 0) {
+            errno = kernel.bounding_read_error != 0 ? kernel.bounding_read_error : EINVAL;
             return -1;
         }
         return kernel.bounding ? 1 : 0;
@@ -313,7 +398,7 @@ int __wrap_capget(cap_user_header_t header, cap_user_data_t data) {
         return -1;
     }
     for (int word = 0; word < _LINUX_CAPABILITY_U32S_3; ++word) {
-        data[word] = {kernel.capabilities, kernel.capabilities, kernel.inheritable};
+        data[word] = {kernel.effective, kernel.capabilities, kernel.inheritable};
     }
     return 0;
 }
@@ -331,6 +416,7 @@ int __wrap_capset(cap_user_header_t header, cap_user_data_t data) {
         return -1;
     }
     kernel.capabilities = 0;
+    kernel.effective = 0;
     kernel.inheritable = 0;
     kernel.ambient = false; // nothing ambient outside the permitted set
     return 0;
@@ -350,6 +436,13 @@ int __wrap_sched_setscheduler(pid_t /*pid*/, int policy, const sched_param* para
 // before they are set up, so these two must not be instrumented.
 __attribute__((no_sanitize("address", "undefined"))) int __wrap_getrlimit(int resource,
                                                                           rlimit* limit) {
+    const int error = resource == RLIMIT_RTPRIO  ? kernel.rtprio_limit_error
+                      : resource == RLIMIT_STACK ? kernel.stack_limit_error
+                                                 : 0;
+    if (error != 0) {
+        errno = error;
+        return -1;
+    }
     if (resource == RLIMIT_RTPRIO) {
         *limit = {kernel.rtprio_limit, kernel.rtprio_limit};
         return 0;
@@ -387,8 +480,12 @@ int __wrap_poll(pollfd* watched, nfds_t count, int timeout) {
         if (fake.poll_never_ready) {
             return 0;
         }
-        if (fake.poll_error != 0) {
-            errno = fake.poll_error;
+        const int error = fake.poll_errors.empty() ? 0 : fake.poll_errors.front();
+        if (!fake.poll_errors.empty()) {
+            fake.poll_errors.pop_front();
+        }
+        if (error != 0) {
+            errno = error;
             return -1;
         }
         watched[0].revents = POLLOUT;
@@ -418,6 +515,7 @@ protected:
 struct write_case {
     const char* name;
     std::vector<write_step> script;
+    std::vector<int> poll_errors;
     int expected_calls;
     int expected_polls;
 };
@@ -429,6 +527,7 @@ class HostPosixWrite : public HostPosix, public ::testing::WithParamInterface<wr
 TEST_P(HostPosixWrite, LineGoesOutWholeAndOnceWhateverTheWritesTake) {
     fake.writes_faked = true;
     fake.write_script.assign(GetParam().script.begin(), GetParam().script.end());
+    fake.poll_errors.assign(GetParam().poll_errors.begin(), GetParam().poll_errors.end());
 
     EXPECT_EQ(Host::write_standard_output(" 17: 5:WARNING:abc\n"), 0);
     EXPECT_EQ(fake.written, " 17: 5:WARNING:abc\n");
@@ -439,31 +538,35 @@ TEST_P(HostPosixWrite, LineGoesOutWholeAndOnceWhateverTheWritesTake) {
 INSTANTIATE_TEST_SUITE_P(
     Writes, HostPosixWrite,
     ::testing::Values(
-        write_case{"AllAtOnce", {}, 1, 0},
-        write_case{"ThreeBytesAtATime", std::vector<write_step>(7, write_step{3, 0}), 7, 0},
-        write_case{"CutOnce", {{16, 0}}, 2, 0}, write_case{"CutTwice", {{15, 0}, {3, 0}}, 3, 0},
-        write_case{"InterruptedTwice", {{-1, EINTR}, {4, 0}, {-1, EINTR}}, 4, 0},
-        write_case{"WouldBlockWaitsForRoom", {{-1, EAGAIN}, {2, 0}, {-1, EAGAIN}}, 4, 2}),
+        write_case{"AllAtOnce", {}, {}, 1, 0},
+        write_case{"ThreeBytesAtATime", std::vector<write_step>(7, write_step{3, 0}), {}, 7, 0},
+        write_case{"CutOnce", {{16, 0}}, {}, 2, 0},
+        write_case{"CutTwice", {{15, 0}, {3, 0}}, {}, 3, 0},
+        write_case{"InterruptedTwice", {{-1, EINTR}, {4, 0}, {-1, EINTR}}, {}, 4, 0},
+        write_case{"WouldBlockWaitsForRoom", {{-1, EAGAIN}, {2, 0}, {-1, EAGAIN}}, {}, 4, 2},
+        write_case{"WaitInterruptedWaitsAgain", {{-1, EAGAIN}}, {EINTR, EINTR}, 2, 3}),
     [](const ::testing::TestParamInfo<write_case>& row) { return row.param.name; });
 
 TEST_F(HostPosix, FailedWriteReportsTheErrorAndKeepsWhatWasTaken) {
     struct failure_case {
         std::vector<write_step> script;
-        int poll_error;
+        std::vector<int> poll_errors;
         int expected_error;
         std::string expected_written;
     };
     for (const failure_case& row : {
-             failure_case{{{-1, ENOSPC}}, 0, ENOSPC, ""}, failure_case{{{-1, EPIPE}}, 0, EPIPE, ""},
-             failure_case{{{-1, EBADF}}, 0, EBADF, ""},
-             failure_case{{{5, 0}, {-1, EFBIG}}, 0, EFBIG, " 1: 2"}, // a limit cuts the line
-             failure_case{{{0, 0}}, 0, EIO, ""},                     // no progress: never a spin
-             failure_case{{{-1, EAGAIN}}, EINVAL, EINVAL, ""},       // a failed wait: never a spin
+             failure_case{{{-1, ENOSPC}}, {}, ENOSPC, ""},
+             failure_case{{{-1, EPIPE}}, {}, EPIPE, ""},
+             failure_case{{{-1, EBADF}}, {}, EBADF, ""},
+             failure_case{{{5, 0}, {-1, EFBIG}}, {}, EFBIG, " 1: 2"}, // a limit cuts the line
+             failure_case{{{0, 0}}, {}, EIO, ""},                     // no progress: never a spin
+             failure_case{{{-1, EAGAIN}}, {EINVAL}, EINVAL, ""},      // a failed wait: never a spin
+             failure_case{{{-1, EAGAIN}}, {EINTR, EINVAL}, EINVAL, ""},
          }) {
         fake = fake_calls{};
         fake.writes_faked = true;
         fake.write_script.assign(row.script.begin(), row.script.end());
-        fake.poll_error = row.poll_error;
+        fake.poll_errors.assign(row.poll_errors.begin(), row.poll_errors.end());
         EXPECT_EQ(Host::write_standard_output(" 1: 2 computed...   \r"), row.expected_error);
         EXPECT_EQ(fake.written, row.expected_written);
     }
@@ -511,6 +614,56 @@ TEST_F(HostPosix, ReportWaitsForRoomOnStandardErrorWithinItsBound) {
     EXPECT_EQ(fake.poll_timeouts, std::vector<int>{-1});
 }
 
+// A report goes out whole as a line does; when standard error fails, nothing is left to tell.
+TEST_F(HostPosix, ReportGoesOutWholeAndItsFailureEndsIt) {
+    fake.writes_faked = true;
+    fake.faked_descriptor = STDERR_FILENO;
+    fake.write_script = {{7, 0}, {-1, EINTR}};
+    Host::write_standard_error("tervok: fatal device error\n");
+    EXPECT_EQ(fake.written, "tervok: fatal device error\n");
+    EXPECT_EQ(fake.write_calls, 3);
+
+    fake.written.clear();
+    fake.write_calls = 0;
+    fake.write_script = {{7, 0}, {-1, EBADF}};
+    Host::write_standard_error("tervok: fatal device error\n");
+    EXPECT_EQ(fake.written, "tervok:");
+    EXPECT_EQ(fake.write_calls, 2);
+}
+
+TEST(HostPosixProcess, ErrorTextNamesTheErrorOrSaysItIsUnknown) {
+    struct text_case {
+        int error;
+        std::string_view expected;
+    };
+    for (const text_case& row : {
+             text_case{EINTR, "Interrupted system call"},
+             text_case{ENOSPC, "No space left on device"},
+             text_case{0, "Success"},
+             text_case{-1, "unknown error"},
+             text_case{100000, "unknown error"},
+         }) {
+        EXPECT_EQ(std::string_view(Host::error_text(row.error)), row.expected) << row.error;
+    }
+}
+
+TEST(HostPosixProcessDeathTest, ExitEndsTheProcessWithTheStatusAtOnce) {
+    for (const int status : {0, 1, 3}) {
+        EXPECT_EXIT(Host::exit(status), ::testing::ExitedWithCode(status), "") << status;
+    }
+}
+
+// The clocks never fail for a valid clock; should the kernel refuse (a filter of the caller's),
+// the error is handed back and the reading left as it was.
+TEST_F(HostPosix, ClockReadsHandBackTheirFailure) {
+    fake.clock_error = EPERM;
+    Host::nanoseconds now = 17;
+    EXPECT_EQ(Host::monotonic_now(now), EPERM);
+    EXPECT_EQ(now, 17);
+    std::timespec reading{};
+    EXPECT_EQ(Host::wall_clock(reading), EPERM);
+}
+
 TEST_F(HostPosix, SleepResumesAfterInterruptionWithTheSameAbsoluteDeadline) {
     fake.sleeps_faked = true;
     fake.sleep_results = {EINTR, EINTR, 0};
@@ -542,6 +695,24 @@ TEST_F(HostPosix, PortReadWithoutDeviceWaitsOutItsTimeoutAndReceivesNothing) {
         fake.sleeps[0].deadline.tv_sec * 1'000'000'000 + fake.sleeps[0].deadline.tv_nsec;
     EXPECT_GE(until, before + 30'000'000);
     EXPECT_EQ(buffer[0], std::byte{0x5A});
+
+    // No timeout, or no clock to wait on: no wait at all.
+    struct no_wait_case {
+        Host::nanoseconds timeout;
+        int clock_error;
+    };
+    for (const no_wait_case& row : {
+             no_wait_case{0, 0},
+             no_wait_case{-1, 0},
+             no_wait_case{30'000'000, EPERM},
+         }) {
+        SCOPED_TRACE(row.timeout);
+        fake.sleeps.clear();
+        fake.clock_error = row.clock_error;
+        EXPECT_EQ(Host::read_port(21, buffer, row.timeout), 0U);
+        EXPECT_TRUE(fake.sleeps.empty());
+        EXPECT_EQ(buffer[0], std::byte{0x5A});
+    }
 }
 
 volatile std::sig_atomic_t alarms = 0; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
@@ -689,6 +860,50 @@ INSTANTIATE_TEST_SUITE_P(
         real_time_case{"NiceOfOneKept", SCHED_OTHER, 0, 1, 0, 99, 0, -1, {}, SCHED_OTHER}),
     [](const ::testing::TestParamInfo<real_time_case>& row) { return row.param.name; });
 
+// A read the kernel refuses while choosing the policy: nothing is known, so nothing more is asked
+// than what is known to be the caller's or the default's.
+TEST_F(HostPosix, PolicyReadsRefusedLeaveThePolicyOrAskOnceMore) {
+    struct refusal_case {
+        const char* name;
+        void (*refuse)();
+        std::vector<std::pair<int, int>> expected_requests;
+    };
+    for (const refusal_case& row : {
+             refusal_case{"SchedulerUnreadable", [] { kernel.scheduler_error = EPERM; }, {}},
+             // The caller's FIFO, its priority unknown: not set again at a guess.
+             refusal_case{"PriorityUnreadable",
+                          [] {
+                              kernel.policy = SCHED_FIFO;
+                              kernel.priority = 90;
+                              kernel.getparam_error = EPERM;
+                          },
+                          {}},
+             // -1 with errno set is no nice value: nothing says the caller chose to yield.
+             refusal_case{"NiceUnreadable",
+                          [] {
+                              kernel.nice = -1;
+                              kernel.nice_error = ESRCH;
+                          },
+                          {{fifo, 40}}},
+             refusal_case{"RealTimeLimitUnreadable",
+                          [] {
+                              kernel.ceiling = 20;
+                              kernel.rtprio_limit = 20;
+                              kernel.rtprio_limit_error = EPERM;
+                          },
+                          {{fifo, 40}}},
+         }) {
+        SCOPED_TRACE(row.name);
+        kernel = scheduling_fake{};
+        row.refuse();
+        const Host_Posix_Real_Time::real_time_grant grant = Host_Posix_Real_Time::enter_real_time();
+        EXPECT_EQ(grant.error, 0);
+        EXPECT_EQ(kernel.requests, row.expected_requests);
+        EXPECT_EQ(kernel.mlock_flags, (std::vector<int>{MCL_CURRENT | MCL_FUTURE | MCL_ONFAULT}));
+        EXPECT_TRUE(nothing_left(grant.left)) << "the give-back does not depend on the policy";
+    }
+}
+
 // Where the kernel knows no lock on fault, every page is locked instead.
 TEST_F(HostPosix, KernelWithoutLockOnFaultLocksEveryPage) {
     kernel.mlock_onfault_unknown = true;
@@ -713,6 +928,7 @@ TEST_F(HostPosix, DropIsReadBackAndWhatIsLeftIsReported) {
              drop_case{"NothingHeldSoNothingSet",
                        [] {
                            kernel.capabilities = 0;
+                           kernel.effective = 0;
                            kernel.inheritable = 0;
                            kernel.ambient = false;
                        },
@@ -724,11 +940,47 @@ TEST_F(HostPosix, DropIsReadBackAndWhatIsLeftIsReported) {
              drop_case{"InheritableOnlyAndCapsetRefused",
                        [] {
                            kernel.capabilities = 0;
+                           kernel.effective = 0;
                            kernel.ambient = false;
                            kernel.capset_error = EPERM;
                        },
                        1,
                        {false, false, false, true, false, false, false}},
+             // Each set held alone is given back.
+             drop_case{"PermittedOnlyHeld",
+                       [] {
+                           kernel.effective = 0;
+                           kernel.inheritable = 0;
+                       },
+                       1, none},
+             drop_case{"PermittedOnlyAndCapsetRefused",
+                       [] {
+                           kernel.effective = 0;
+                           kernel.inheritable = 0;
+                           kernel.capset_error = EPERM;
+                       },
+                       1,
+                       {false, true, false, false, false, false, false}},
+             drop_case{"EffectiveOnlyAndCapsetRefused",
+                       [] {
+                           kernel.capabilities = 0;
+                           kernel.inheritable = 0;
+                           kernel.ambient = false;
+                           kernel.capset_error = EPERM;
+                       },
+                       1,
+                       {false, false, true, false, false, false, false}},
+             // A kernel that knows every capability the two words hold: asked to the last.
+             drop_case{"KernelKnowsSixtyFourCapabilities", [] { kernel.known_capabilities = 64; },
+                       1, none},
+             drop_case{"SixtyFourCapabilitiesAndAmbientClearAndCapsetRefused",
+                       [] {
+                           kernel.known_capabilities = 64;
+                           kernel.ambient = false;
+                           kernel.capset_error = EPERM;
+                       },
+                       1,
+                       {false, true, true, true, false, false, false}},
              // The permitted set cleared clears the ambient set with it.
              drop_case{"AmbientClearRefused", [] { kernel.ambient_clear_refused = true; }, 1, none},
              drop_case{"AmbientClearAndCapsetRefused",
@@ -765,6 +1017,11 @@ TEST_F(HostPosix, DropIsReadBackAndWhatIsLeftIsReported) {
                        [] { kernel.bounding_drop_ignored = true; },
                        1,
                        {false, false, false, false, false, true, false}},
+             // A read refused other than past the last capability leaves it unknown: kept.
+             drop_case{"BoundingSetUnreadable",
+                       [] { kernel.bounding_read_error = EPERM; },
+                       1,
+                       {false, false, false, false, false, true, false}},
          }) {
         SCOPED_TRACE(row.name);
         kernel = scheduling_fake{};
@@ -793,21 +1050,43 @@ std::size_t stack_in_use_here() {
 TEST_F(HostPosix, StackLimitTooSmallIsRefusedBeforeAnythingIsTaken) {
     const std::size_t in_use = stack_in_use_here();
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t need = page + Host_Posix_Real_Time::loop_stack_need;
+    // A name in the program's own data, below the stack on a native layout; qemu-user may map a
+    // 32-bit program above its stack, and there the row that needs it is left out.
+    static const char below_the_stack[] = "tervok";
+    volatile char here = 0;
+    const bool data_below_stack =
+        reinterpret_cast<std::uintptr_t>(below_the_stack) < reinterpret_cast<std::uintptr_t>(&here);
     struct stack_case {
         rlim_t limit;
+        int read_error; ///< what getrlimit fails with
+        bool execfn_faked;
+        const char* execfn; ///< where the kernel says the program's name is
         int expected_error;
     };
     for (const stack_case& row : {
-             stack_case{RLIM_INFINITY, 0},
-             stack_case{8U << 20U, 0},
-             stack_case{in_use + page + Host_Posix_Real_Time::loop_stack_need + 1024, 0},
-             stack_case{in_use + page + Host_Posix_Real_Time::loop_stack_need - 1024, ENOMEM},
-             stack_case{16384, ENOMEM},
+             stack_case{RLIM_INFINITY, 0, false, nullptr, 0},
+             stack_case{8U << 20U, 0, false, nullptr, 0},
+             stack_case{in_use + need + 1024, 0, false, nullptr, 0},
+             stack_case{in_use + need - 1024, 0, false, nullptr, ENOMEM},
+             stack_case{16384, 0, false, nullptr, ENOMEM},
+             stack_case{1, 0, false, nullptr, ENOMEM},    // less than the margin alone
+             stack_case{16384, EPERM, false, nullptr, 0}, // unreadable: no limit known
+             // No name, or one that is not above this frame: nothing is known to be in use.
+             stack_case{need + 1, 0, false, nullptr, ENOMEM},
+             stack_case{need + 1, 0, true, nullptr, 0},
+             stack_case{need + 1, 0, true, below_the_stack, 0},
          }) {
+        if (row.execfn == below_the_stack && !data_below_stack) {
+            continue;
+        }
         SCOPED_TRACE(row.limit);
         kernel = scheduling_fake{};
         kernel.ceiling = 99;
         kernel.stack_limit = row.limit;
+        kernel.stack_limit_error = row.read_error;
+        kernel.execfn_faked = row.execfn_faked;
+        kernel.execfn = row.execfn;
         const Host_Posix_Real_Time::real_time_grant grant = Host_Posix_Real_Time::enter_real_time();
         EXPECT_EQ(grant.error, row.expected_error);
         if (row.expected_error != 0) {
@@ -862,6 +1141,65 @@ TEST_F(HostPosix, LoopIsConfinedToItsCallsOrGoesOnWhereTheFilterIsRefused) {
         ASSERT_EQ(::sigprocmask(SIG_BLOCK, nullptr, &blocked), 0);
         EXPECT_EQ(sigismember(&blocked, SIGSYS), 0);
     }
+}
+
+// Without its handler, or with SIGSYS blocked, a refused call would kill the process with no
+// report: the filter is then not installed at all.
+TEST_F(HostPosix, FilterWithoutItsReportIsNotInstalled) {
+    if (sanitized) {
+        GTEST_SKIP() << "a sanitizer's runtime makes calls of its own: the filter is not installed";
+    }
+    for (void (*refuse)() :
+         {+[] { kernel.sigaction_error = EINVAL; }, +[] { kernel.sigprocmask_error = EINVAL; }}) {
+        kernel = scheduling_fake{};
+        refuse();
+        Host_Posix_Filter::confine_system_calls(no_report);
+        EXPECT_TRUE(kernel.prctls.empty());
+    }
+}
+
+Host_Posix_Filter::refused_call
+    reported{}; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+volatile std::sig_atomic_t reports =
+    0; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+void record_report(const Host_Posix_Filter::refused_call& call) {
+    reported = call;
+    reports = reports + 1;
+}
+
+// The handler tells a call the filter refused (SYS_SECCOMP, which a process may queue only to
+// itself) from a SIGSYS another process sent. The filter itself is faked, so the handler returns.
+TEST_F(HostPosix, HandlerTellsARefusedCallFromASignalSent) {
+    if (sanitized) {
+        GTEST_SKIP() << "a sanitizer's runtime makes calls of its own: the filter is not installed";
+    }
+    reports = 0;
+    Host_Posix_Filter::confine_system_calls(record_report);
+
+    ASSERT_EQ(::kill(::getpid(), SIGSYS), 0);
+    ASSERT_EQ(reports, 1);
+    EXPECT_FALSE(reported.from_filter);
+    EXPECT_EQ(reported.sender, ::getpid());
+
+    siginfo_t refusal{};
+    refusal.si_signo = SIGSYS;
+    refusal.si_code = 1; // SYS_SECCOMP
+    refusal.si_syscall = SYS_getppid;
+    refusal.si_arch = Host_Posix_Filter::filter_architecture;
+    ASSERT_EQ(::syscall(SYS_rt_tgsigqueueinfo, ::getpid(), ::gettid(), SIGSYS, &refusal), 0);
+    ASSERT_EQ(reports, 2);
+    EXPECT_TRUE(reported.from_filter);
+    EXPECT_EQ(reported.call, SYS_getppid);
+    EXPECT_EQ(reported.architecture, Host_Posix_Filter::filter_architecture);
+#if defined(__x86_64__)
+    // The first argument of the call the signal came in on, rt_tgsigqueueinfo's.
+    EXPECT_EQ(reported.first_argument, ::getpid());
+#endif
+    EXPECT_EQ(reported.sender, 0);
+
+    struct sigaction by_default {};
+    by_default.sa_handler = SIG_DFL;
+    ASSERT_EQ(::sigaction(SIGSYS, &by_default, nullptr), 0);
 }
 
 } // namespace
