@@ -218,7 +218,10 @@ long number_in_abi(const refused_call& call) {
 
 void confine_system_calls(forbidden_call_report report) {
 #if defined(TERVOK_HAS_CALL_FILTER)
-    if (sanitized || Host_Posix_Valgrind::running()) {
+    if constexpr (sanitized) {
+        return;
+    }
+    if (Host_Posix_Valgrind::running()) {
         return;
     }
     report_forbidden_call = report;
