@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -1141,6 +1142,24 @@ TEST_F(HostPosix, LoopIsConfinedToItsCallsOrGoesOnWhereTheFilterIsRefused) {
         ASSERT_EQ(::sigprocmask(SIG_BLOCK, nullptr, &blocked), 0);
         EXPECT_EQ(sigismember(&blocked, SIGSYS), 0);
     }
+}
+
+// Valgrind's tools make calls of their own, which the filter would refuse: under valgrind it is
+// not installed. The ordinary run checks that it is; the test host_posix_test.under_valgrind runs
+// this case again under valgrind, which sets LD_PRELOAD to its own libraries, and says so.
+TEST_F(HostPosix, FilterIsInstalledExceptUnderValgrind) {
+    if (sanitized) {
+        GTEST_SKIP() << "a sanitizer's runtime makes calls of its own: the filter is not installed";
+    }
+    const char* const preloaded = std::getenv("LD_PRELOAD");
+    const bool under_valgrind = preloaded != nullptr && std::string_view(preloaded).find(
+                                                            "vgpreload") != std::string_view::npos;
+    if (std::getenv("TERVOK_TEST_UNDER_VALGRIND") != nullptr) {
+        ASSERT_TRUE(under_valgrind) << "meant to run under valgrind, and not";
+    }
+    Host_Posix_Filter::confine_system_calls(no_report);
+    EXPECT_EQ(kernel.prctls.empty(), under_valgrind);
+    RecordProperty("under_valgrind", under_valgrind ? "yes" : "no");
 }
 
 // Without its handler, or with SIGSYS blocked, a refused call would kill the process with no
