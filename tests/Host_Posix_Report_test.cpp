@@ -26,34 +26,26 @@ TEST(HostPosixReport, NamesEachPrivilegeLeftAndNothingWhenNoneIs) {
     //                unreadable permitted effective inheritable ambient bounding gainable
     for (const privilege_case& row : {
              privilege_case{{false, false, false, false, false, false, false}, ""},
-                 privilege_case{{true, false, false, false, false, false, false},
-                                "the capability sets cannot be read back"},
-                 privilege_case{{false, true, false, false, false, false, false},
-                                "permitted capabilities kept"},
-                 privilege_case{{false, false, true, false, false, false, false},
-                                "effective capabilities kept"},
-                 privilege_case{{false, false, false, true, false, false, false},
-                                "inheritable capabilities kept"},
-                 privilege_case{{false, false, false, false, true, false, false},
-                                "ambient capabilities kept"},
-                 privilege_case{{false, false, false, false, false, true, false},
-                                "bounding set kept"},
-                 privilege_case{{false, false, false, false, false, false, true},
-                                "no_new_privs not set"},
-                 privilege_case{{false, true, true, false, false, false, false},
-                                "permitted capabilities kept; effective capabilities kept"},
-#if defined(__x86_64__)
-                 // An x32 call by its number in the x32 table, without the x32 bit.
-                 sigsys_case{{true, 0x4000'0000L + SYS_getppid, AUDIT_ARCH_X86_64, 0, 0},
-                             "system call " + std::to_string(SYS_getppid) + " of the x32 ABI" +
-                                 std::string(refused)},
-#endif
-                 // The longest report there is.
-                 privilege_case{
-                     {true, true, true, true, true, true, true},
-                     "the capability sets cannot be read back; permitted capabilities "
-                     "kept; effective capabilities kept; inheritable capabilities kept; "
-                     "ambient capabilities kept; bounding set kept; no_new_privs not set"},
+             privilege_case{{true, false, false, false, false, false, false},
+                            "the capability sets cannot be read back"},
+             privilege_case{{false, true, false, false, false, false, false},
+                            "permitted capabilities kept"},
+             privilege_case{{false, false, true, false, false, false, false},
+                            "effective capabilities kept"},
+             privilege_case{{false, false, false, true, false, false, false},
+                            "inheritable capabilities kept"},
+             privilege_case{{false, false, false, false, true, false, false},
+                            "ambient capabilities kept"},
+             privilege_case{{false, false, false, false, false, true, false}, "bounding set kept"},
+             privilege_case{{false, false, false, false, false, false, true},
+                            "no_new_privs not set"},
+             privilege_case{{false, true, true, false, false, false, false},
+                            "permitted capabilities kept; effective capabilities kept"},
+             // The longest report there is.
+             privilege_case{{true, true, true, true, true, true, true},
+                            "the capability sets cannot be read back; permitted capabilities "
+                            "kept; effective capabilities kept; inheritable capabilities kept; "
+                            "ambient capabilities kept; bounding set kept; no_new_privs not set"},
          }) {
         SCOPED_TRACE(row.expected);
         const Host_Posix_Report::report_text text = Host_Posix_Report::privileges_text(row.left);
@@ -116,6 +108,13 @@ TEST(HostPosixReport, SaysWhatTheSigsysBrought) {
         EXPECT_EQ(view(text), row.expected);
         EXPECT_LE(text.length, Host_Posix_Report::text_capacity);
     }
+#if defined(__x86_64__)
+    // An x32 call by its number in the x32 table, without the x32 bit.
+    EXPECT_EQ(view(Host_Posix_Report::forbidden_call_text(
+                  {true, 0x4000'0000L + SYS_getppid, AUDIT_ARCH_X86_64, 0, 0})),
+              "system call " + std::to_string(SYS_getppid) + " of the x32 ABI" +
+                  std::string(refused));
+#endif
 }
 
 } // namespace

@@ -1144,10 +1144,11 @@ TEST_F(HostPosix, LoopIsConfinedToItsCallsOrGoesOnWhereTheFilterIsRefused) {
     }
 }
 
-// Valgrind's tools make calls of their own, which the filter would refuse: under valgrind it is
-// not installed. The ordinary run checks that it is; the test host_posix_test.under_valgrind runs
-// this case again under valgrind, which sets LD_PRELOAD to its own libraries, and says so.
-TEST_F(HostPosix, FilterIsInstalledExceptUnderValgrind) {
+// Valgrind's tools make calls of their own, which the filter would refuse, and have memory of
+// their own, which the lock would lock too: under valgrind neither is taken. The ordinary run
+// checks that both are; the test host_posix_test.under_valgrind runs this case again under
+// valgrind, which sets LD_PRELOAD to its own libraries, and says so.
+TEST_F(HostPosix, FilterAndLockAreTakenExceptUnderValgrind) {
     if (sanitized) {
         GTEST_SKIP() << "a sanitizer's runtime makes calls of its own: the filter is not installed";
     }
@@ -1158,7 +1159,9 @@ TEST_F(HostPosix, FilterIsInstalledExceptUnderValgrind) {
         ASSERT_TRUE(under_valgrind) << "meant to run under valgrind, and not";
     }
     Host_Posix_Filter::confine_system_calls(no_report);
-    EXPECT_EQ(kernel.prctls.empty(), under_valgrind);
+    EXPECT_EQ(kernel.seccomp_flags.empty() && kernel.prctls.empty(), under_valgrind);
+    static_cast<void>(Host_Posix_Real_Time::enter_real_time());
+    EXPECT_EQ(kernel.mlock_flags.empty(), under_valgrind);
     RecordProperty("under_valgrind", under_valgrind ? "yes" : "no");
 }
 
