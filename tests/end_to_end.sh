@@ -202,7 +202,10 @@ valgrind_as_root)
     command -v valgrind > /dev/null || skip "valgrind is not installed (apt-get install valgrind)"
     [ -z "$emulator_name" ] || skip "valgrind would run the emulator ($emulator_name)"
     [ -z "${TERVOK_SANITIZED:-}" ] || skip "valgrind cannot run a program built with sanitizers"
-    timeout "$ceiling" valgrind --tool=callgrind --callgrind-out-file=/dev/null "$program" \
+    # Without its debug information, which valgrind 3.19 cannot read from Clang 19's coverage
+    # build (DWARF 5), and needs no more than the program's symbols here.
+    objcopy --strip-debug "$program" "$work/tervok"
+    timeout "$ceiling" valgrind --tool=callgrind --callgrind-out-file=/dev/null "$work/tervok" \
         > "$work/out" 2> "$work/err" &
     pid=$!
     while [ "$(lines_in "$work/out")" -lt 3 ] && kill -0 "$pid" 2> /dev/null; do sleep 0.05; done
