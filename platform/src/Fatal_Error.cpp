@@ -42,7 +42,7 @@ struct report_buffer {
     void append(std::string_view piece) {
         const std::size_t room = text.size() - 1 - length; // keeps one place for the line feed
         const std::size_t count = std::min(room, piece.size());
-        std::copy_n(piece.data(), count, text.data() + length);
+        std::copy_n(piece.begin(), count, text.data() + length);
         length += count;
     }
 };

@@ -4,13 +4,14 @@
 
 #include "platform/src/Source_Location.hpp"
 
+#include <cstdint>
 #include <string_view>
 
 namespace Fatal_Error {
 
 using Source_Location::source_location;
 
-enum class kind {
+enum class kind : std::uint8_t {
     range,        ///< a value outside its type's range
     invalid_data, ///< a value no operation is defined for
     device,       ///< a failed write to a standard stream

@@ -137,7 +137,7 @@ std::size_t log_prefix(const ECOA::hr_time_type& stamp, std::string_view name, c
     *out++ = ':';
     out = Decimal_Image::put(out, stamp.nanoseconds);
     *out++ = ':';
-    out = std::copy(name.begin(), name.end(), out);
+    out = std::ranges::copy(name, out).out;
     *out++ = ':';
     return static_cast<std::size_t>(out - prefix);
 }
@@ -287,7 +287,7 @@ void log(std::string_view msg, ECOA::log_elements_index_type /*msglen*/, logleve
     std::array<char, log_line_capacity> line; // NOLINT(*-member-init): written before it is read
     const std::size_t prefix_length = log_prefix(stamp, name, line.data());
     if (msg.size() <= ECOA::log_elements_index_type_last) {
-        char* out = std::copy(msg.begin(), msg.end(), line.data() + prefix_length);
+        char* out = std::ranges::copy(msg, line.data() + prefix_length).out;
         *out++ = '\n';
         write_log_piece({line.data(), static_cast<std::size_t>(out - line.data())});
     } else {

@@ -27,7 +27,7 @@ std::size_t progress_line(const ECOA::hr_time_type& now, progress_line_buffer& l
     char* out = Decimal_Image::put(line.data(), now.seconds);
     *out++ = ':';
     out = Decimal_Image::put(out, now.nanoseconds);
-    out = std::copy(progress_tail.begin(), progress_tail.end(), out);
+    out = std::ranges::copy(progress_tail, out).out;
     return static_cast<std::size_t>(out - line.data());
 }
 

@@ -106,7 +106,7 @@ ECOA::log_type tolog(std::string_view s) {
         Module_Host::range_error("text longer than 255 characters for a log");
     }
     record.current_size = static_cast<ECOA::log_elements_index_type>(s.size());
-    std::copy(s.begin(), s.end(), record.data.begin() + 1);
+    std::ranges::copy(s, record.data.begin() + 1);
     return record;
 }
 

@@ -120,7 +120,7 @@ capability_sets no_capabilities() {
 }
 
 bool holds_any(const capability_sets& sets) {
-    return std::any_of(sets.data.begin(), sets.data.end(), [](const __user_cap_data_struct& set) {
+    return std::ranges::any_of(sets.data, [](const __user_cap_data_struct& set) {
         return set.effective != 0 || set.permitted != 0 || set.inheritable != 0;
     });
 }
