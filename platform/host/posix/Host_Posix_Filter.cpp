@@ -151,6 +151,7 @@ constexpr int seccomp_trap = 1;
 // A refused call was not made. Only the kernel sets SYS_SECCOMP: another process can send SIGSYS,
 // but not with a code above zero. Either way the report ends the process, with the calls
 // allowed; returning would need rt_sigreturn, which the filter refuses.
+// cppcheck-suppress constParameterCallback ; the signature is the one sa_sigaction takes
 void on_sigsys(int /*signal*/, siginfo_t* info, void* context) {
     refused_call seen{};
     if (info->si_code == seccomp_trap) {
