@@ -34,6 +34,7 @@ void take_real_time_policy() {
     if (started_under < 0) {
         return;
     }
+    // NOLINTNEXTLINE(hicpp-signed-bitwise): the kernel's policy word is an int with a flag bit
     const int policy = started_under & ~SCHED_RESET_ON_FORK;
     if (policy == SCHED_FIFO || policy == SCHED_RR) {
         // The caller chose the policy and priority; the program only keeps children from
@@ -43,6 +44,7 @@ void take_real_time_policy() {
         }
         sched_param kept{};
         if (::sched_getparam(0, &kept) == 0) {
+            // NOLINTNEXTLINE(hicpp-signed-bitwise): as above
             static_cast<void>(::sched_setscheduler(0, policy | SCHED_RESET_ON_FORK, &kept));
         }
         return;

@@ -14,6 +14,7 @@ bool running() {
     constexpr std::uintptr_t running_on_valgrind = 0x1001;
     std::array<std::uintptr_t, 6> request{running_on_valgrind, 0, 0, 0, 0, 0};
     std::uintptr_t answer = 0;
+    // NOLINTBEGIN(hicpp-no-assembler): the request is an instruction sequence, not a call
 #if defined(__x86_64__)
     asm volatile("rolq $3, %%rdi\n\trolq $13, %%rdi\n\trolq $61, %%rdi\n\trolq $51, %%rdi\n\t"
                  "xchgq %%rbx, %%rbx"
@@ -39,6 +40,7 @@ bool running() {
 #else
     static_cast<void>(request); // no request known for this processor: never under valgrind
 #endif
+    // NOLINTEND(hicpp-no-assembler)
     // cppcheck-suppress knownConditionTrueFalse ; the asm statement writes answer
     return answer != 0;
 }
