@@ -3,6 +3,10 @@
 // own read_port instead of this.
 #include "platform/host/Host.hpp"
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
 namespace Host {
 
 std::size_t read_port(std::int32_t /*port*/, std::span<std::byte> /*buffer*/, nanoseconds timeout) {

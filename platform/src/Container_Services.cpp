@@ -1,6 +1,7 @@
 #include "platform/src/Container_Services.hpp"
 
 #include "platform/src/Fatal_Error.hpp"
+#include "platform/src/Tervok_Platform.hpp"
 
 #include <string_view>
 

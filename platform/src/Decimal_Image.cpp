@@ -1,6 +1,7 @@
 #include "platform/src/Decimal_Image.hpp"
 
 #include <charconv>
+#include <cstdint>
 
 namespace Decimal_Image {
 

@@ -3,6 +3,11 @@
 #include "platform/host/Host.hpp"
 #include "platform/src/Fatal_Error.hpp"
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
 namespace Module_Host {
 
 void write_standard_output(std::string_view text, std::string_view what, source_location where) {

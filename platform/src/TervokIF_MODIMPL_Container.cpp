@@ -1,6 +1,6 @@
 #include "platform/src/TervokIF_MODIMPL_Container.hpp"
 
-#include "platform/src/Container_Services.hpp"
+#include "platform/src/Container_Services.hpp" // NOLINT(misc-include-cleaner): for the .ipp
 #include "platform/src/Tervok_Platform.hpp"
 
 namespace TervokIF_MODIMPL_Container {

@@ -1,6 +1,6 @@
 #include "platform/src/TervokMain_MODIMPL_Container.hpp"
 
-#include "platform/src/Container_Services.hpp"
+#include "platform/src/Container_Services.hpp" // NOLINT(misc-include-cleaner): for the .ipp
 #include "platform/src/Request_Identifiers.hpp"
 #include "platform/src/Tervok_Platform.hpp"
 

@@ -4,6 +4,7 @@
 #include "4-ComponentImplementations/TervokIF/TervokIF_MODIMPL/TervokIF_MODIMPL.hpp"
 #include "platform/host/Host.hpp"
 #include "platform/src/Decimal_Image.hpp"
+#include "platform/src/ECOA_Platform.hpp"
 #include "platform/src/Fatal_Error.hpp"
 #include "platform/src/TervokIF_MODIMPL_Container.hpp"
 #include "platform/src/TervokMain_MODIMPL_Container.hpp"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <string_view>
 

@@ -3,8 +3,10 @@
 #include "platform/src/Module_Host.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <span>
+#include <string_view>
 
 namespace TervokIF_MODIMPL {
 

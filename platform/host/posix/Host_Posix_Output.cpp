@@ -2,6 +2,8 @@
 #include "platform/host/Host.hpp"
 
 #include <cerrno>
+#include <cstddef>
+#include <string_view>
 
 #include <poll.h>
 #include <unistd.h>

@@ -13,7 +13,7 @@ namespace Host_Posix_Valgrind {
 bool running() {
     constexpr std::uintptr_t running_on_valgrind = 0x1001;
     std::array<std::uintptr_t, 6> request{running_on_valgrind, 0, 0, 0, 0, 0};
-    std::uintptr_t answer = 0;
+    std::uintptr_t answer = 0; // NOLINT(misc-const-correctness): the asm statement writes it
     // NOLINTBEGIN(hicpp-no-assembler): the request is an instruction sequence, not a call
 #if defined(__x86_64__)
     asm volatile("rolq $3, %%rdi\n\trolq $13, %%rdi\n\trolq $61, %%rdi\n\trolq $51, %%rdi\n\t"
