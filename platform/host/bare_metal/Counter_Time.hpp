@@ -24,7 +24,7 @@ constexpr seconds_and_nanoseconds to_time(std::uint64_t ticks, std::uint32_t fre
 /// The same time in nanoseconds.
 constexpr std::int64_t to_nanoseconds(std::uint64_t ticks, std::uint32_t frequency) {
     const seconds_and_nanoseconds time = to_time(ticks, frequency);
-    return static_cast<std::int64_t>(time.seconds * nanoseconds_per_second + time.nanoseconds);
+    return static_cast<std::int64_t>((time.seconds * nanoseconds_per_second) + time.nanoseconds);
 }
 
 /// The first tick whose time (to_nanoseconds) is at or after nanoseconds; 0 for an instant
@@ -36,8 +36,8 @@ constexpr std::uint64_t first_tick_at(std::int64_t nanoseconds, std::uint32_t fr
     const auto instant = static_cast<std::uint64_t>(nanoseconds);
     const std::uint64_t seconds = instant / nanoseconds_per_second;
     const std::uint64_t rest = instant % nanoseconds_per_second;
-    return seconds * frequency +
-           (rest * frequency + nanoseconds_per_second - 1) / nanoseconds_per_second;
+    return (seconds * frequency) +
+           (((rest * frequency) + nanoseconds_per_second - 1) / nanoseconds_per_second);
 }
 
 } // namespace Counter_Time

@@ -5,7 +5,10 @@
 #include "platform/host/bare_metal/Board.hpp"
 #include "platform/host/bare_metal/Counter_Time.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <ctime>
+#include <string_view>
 
 // The real-time clock's 32 bits reach 2106; the platform's range check then sees the seconds past
 // them, as on Linux.
@@ -24,14 +27,16 @@ struct clock_base {
 clock_base base;
 
 std::uint32_t counter_frequency() {
-    std::uint32_t hertz = 0;
+    std::uint32_t hertz = 0; // NOLINT(misc-const-correctness): the asm statement writes it
     asm volatile("mrc p15, 0, %0, c14, c0, 0" : "=r"(hertz)); // CNTFRQ
     return hertz;
 }
 
 std::uint64_t counter_now() {
+    // NOLINTBEGIN(misc-const-correctness): the asm statement writes them
     std::uint32_t low = 0;
     std::uint32_t high = 0;
+    // NOLINTEND(misc-const-correctness)
     // The barrier keeps the read from being taken before the instructions ahead of it.
     asm volatile("isb\n\tmrrc p15, 1, %0, %1, c14" : "=r"(low), "=r"(high)::"memory"); // CNTVCT
     return (std::uint64_t{high} << 32U) | low;
@@ -60,7 +65,7 @@ void route_timer_interrupt() {
     const std::size_t word = interrupt / 32U * 4U;
     const std::uint32_t bit = 1U << (interrupt % 32U);
     volatile std::uint32_t& priorities =
-        Board::reg(board_gic_distributor, Board::gic::priority + interrupt / 4U * 4U);
+        Board::reg(board_gic_distributor, Board::gic::priority + (interrupt / 4U * 4U));
     const std::uint32_t shift = interrupt % 4U * 8U;
     priorities = (priorities & ~(0xFFU << shift)) | (0x80U << shift);
     Board::reg(board_gic_distributor, Board::gic::set_enable + word) = bit;
@@ -71,7 +76,7 @@ void route_timer_interrupt() {
 
 void clear_timer_interrupt() {
     const std::uint32_t interrupt = timer_interrupt();
-    Board::reg(board_gic_distributor, Board::gic::clear_pending + interrupt / 32U * 4U) =
+    Board::reg(board_gic_distributor, Board::gic::clear_pending + (interrupt / 32U * 4U)) =
         1U << (interrupt % 32U);
 }
 

@@ -5,8 +5,10 @@
 #include "platform/src/Fatal_Error.hpp"
 #include "platform/src/Tervok.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -81,6 +83,8 @@ constexpr std::uint32_t megabyte = 1U << 20U;
 
 void map(std::uintptr_t address, std::uint32_t attributes) {
     const std::uint32_t index = address / megabyte;
+    // A 32-bit address has 4096 megabytes, the table as many entries.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index)
     translation_table[index] = (index * megabyte) | section | full_access | attributes;
 }
 
@@ -149,11 +153,11 @@ void enable_memory_map() {
     std::array<char, 64> text{};
     std::string_view name = "exception";
     if (which < names.size()) {
-        name = names[which];
+        name = names[which]; // NOLINT(cppcoreguidelines-pro-bounds-constant-array-index): checked
     }
-    char* out = std::copy(name.begin(), name.end(), text.begin());
+    char* out = std::ranges::copy(name, text.begin()).out;
     constexpr std::string_view at = " near 0x";
-    out = std::copy(at.begin(), at.end(), out);
+    out = std::ranges::copy(at, out).out;
     out = std::to_chars(out, text.end(), return_address, 16).ptr;
     Fatal_Error::raise(Fatal_Error::kind::processor,
                        {text.data(), static_cast<std::size_t>(out - text.data())});
