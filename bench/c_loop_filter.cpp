@@ -5,12 +5,8 @@
 
 namespace {
 
-[[noreturn]] void refused(const Host_Posix_Filter::refused_call& /*call*/) {
-    _exit(1);
-}
+[[noreturn]] void refused(const Host_Posix_Filter::refused_call& /*call*/) { _exit(1); }
 
 } // namespace
 
-extern "C" void c_loop_confine() {
-    Host_Posix_Filter::confine_system_calls(refused);
-}
+extern "C" void c_loop_confine() { Host_Posix_Filter::confine_system_calls(refused); }

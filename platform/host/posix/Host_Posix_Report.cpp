@@ -2,9 +2,15 @@
 // stdio, so that the SIGSYS handler can make them too.
 #include "platform/host/posix/Host_Posix_Report.hpp"
 
+#include "platform/host/posix/Host_Posix_Filter.hpp"
+#include "platform/host/posix/Host_Posix_Real_Time.hpp"
+
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstddef>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 #include <sys/syscall.h>
@@ -16,7 +22,7 @@ namespace {
 // Appends a piece. The pieces are fixed but for the numbers, and the capacity holds the longest
 // report they make, which the tests write.
 void put(report_text& text, std::string_view piece) {
-    std::copy(piece.begin(), piece.end(), text.characters.begin() + text.length);
+    std::ranges::copy(piece, text.characters.begin() + text.length);
     text.length += piece.size();
 }
 
