@@ -1,22 +1,24 @@
 # The version of a build, from the project's version (the last release) and the commit it is
 # built from:
-#   a commit tagged v<version>, unchanged     <version>                          1.0.0
-#   any other commit                          <version>+git<N>.<UTC>.<hash>      1.0.0+git75.20261221.044044.dffb00d
+#   a commit tagged v<version>, unchanged     <version>                          1.1.0
+#   any other commit                          <version>+git<N>.<UTC>.<hash>      1.1.0+git101.20261229.172000.0123abc
 #     with changes to tracked files           ... .modified
 #     in a shallow clone                      <version>+git0.<UTC>.<hash>.shallow
 #   a git archive export                      <version>~export.<UTC>.<hash>
 #   no git and no export                      <version>~nogit
-# <N> is the count of commits in the history of the commit, which grows along history whatever
-# the committers' clocks say, so Debian orders every commit's version after its ancestors' and
-# after the release they follow. <UTC> is the commit's committer time, to the second, and the
-# hash names it. A shallow clone cannot count its history: its version orders before every
-# counted one, and it cannot be packaged. An export (`git archive`) carries its commit's time and
-# hash (cmake/commit, filled in by git through .gitattributes' export-subst) but not the count;
-# a '~' orders it, and a tree with neither, before the release, so that neither ever passes for
-# the release nor replaces a counted build. One commit gives one version on every machine,
-# whatever its time zone.
+# <N> is the count of commits in the history of the commit, which grows along history whatever the
+# committers' clocks say, so Debian orders every commit's version after its ancestors' and after
+# the release they follow. The version it starts from is the last release, so that a release orders
+# after every build before it, whatever scheme made that build's version: the builds before 1.1.0
+# had versions of other forms (tests/earlier_versions), which 1.1.0 and its builds order after.
+# <UTC> is the commit's committer time, to the second, and the hash names it. A shallow clone
+# cannot count its history: its version orders before every counted one, and it cannot be packaged.
+# An export (`git archive`) carries its commit's time and hash (cmake/commit, filled in by git
+# through .gitattributes' export-subst) but not the count; a '~' orders it, and a tree with
+# neither, before the release, so that neither ever passes for the release nor replaces a counted
+# build. One commit gives one version on every machine, whatever its time zone.
 #
-# Included by the build; also a script, for tests: cmake -DTERVOK_BASE_VERSION=1.0.0
+# Included by the build; also a script, for tests: cmake -DTERVOK_BASE_VERSION=1.1.0
 # -DTERVOK_SOURCE_DIR=DIR -P cmake/version.cmake prints the version, the commit's time, and
 # SOURCE_DATE_EPOCH as the environment holds it afterwards.
 

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# The versions of builds: version.sh SOURCE_ROOT
+# The versions of builds: version.sh SOURCE_ROOT PROJECT_VERSION
 # In a scratch repository made of the project's version script: every commit's version orders
 # after its predecessor's in Debian's order, even when its committer's clock is behind, and
 # after the release it follows; a commit tagged as the release has the plain version; changes to
 # tracked files are marked; a shallow clone is marked and orders before the counted versions; a
 # git archive export and a plain folder never pass for the release; the time zone changes
-# nothing, and the builder's SOURCE_DATE_EPOCH is left as it was.
+# nothing, and the builder's SOURCE_DATE_EPOCH is left as it was. Neither a changed tree at the
+# release's tag nor a shallow clone of the tag passes for the release, and a tree inside another
+# repository's work tree takes nothing of that repository. Every form of version that
+# PROJECT_VERSION gives orders after one recorded version of each scheme the project's builds
+# have had (tests/earlier_versions), so that each later build upgrades every earlier one.
 set -u
 root=$1
+project=$2
 for tool in git dpkg cmake tar; do
     command -v "$tool" > /dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
@@ -15,7 +20,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
-version_line() { cmake -DTERVOK_BASE_VERSION=1.2.0 -DTERVOK_SOURCE_DIR="$1" -P "$root/cmake/version.cmake"; }
+version_line() { cmake -DTERVOK_BASE_VERSION="${base:-1.2.0}" -DTERVOK_SOURCE_DIR="$1" -P "$root/cmake/version.cmake"; }
 version_of() { version_line "$1" | cut -d' ' -f1; }
 orders() { # A OP B, in Debian's order
     dpkg --compare-versions "$1" "$2" "$3" && echo "ok: $1 $2 $3" || fail "not $1 $2 $3"
@@ -39,6 +44,17 @@ commit_at "2026-12-20T10:00:00Z"
 git -C "$work/repo" tag v1.2.0
 release=$(version_of "$work/repo")
 [ "$release" = 1.2.0 ] && echo "ok: the tagged release commit is 1.2.0" || fail "the tagged commit gives $release"
+# Neither a changed tree at the tag nor a shallow clone of the tag is the release.
+echo change >> "$work/repo/file"
+at_tag=$(version_of "$work/repo")
+[[ $at_tag =~ ^1\.2\.0\+git1\.20261220\.100000\.[0-9a-f]{7}\.modified$ ]] \
+    && echo "ok: a changed tree at the tag is marked: $at_tag" || fail "a changed tree at the tag gives $at_tag"
+orders "$at_tag" gt 1.2.0
+git -C "$work/repo" checkout -q file
+git clone -q --depth 1 --branch v1.2.0 "file://$work/repo" "$work/shallow-tag" 2> /dev/null
+tag_shallow=$(version_of "$work/shallow-tag")
+[[ $tag_shallow =~ ^1\.2\.0\+git0\.20261220\.100000\.[0-9a-f]{7}\.shallow$ ]] \
+    && echo "ok: a shallow clone of the tag is marked: $tag_shallow" || fail "a shallow clone of the tag gives $tag_shallow"
 previous=1.2.0
 # Later commits: within a second, a minute, the next day, and one whose committer's clock is
 # an hour behind its parent's.
@@ -88,4 +104,35 @@ exported=$(version_of "$work/export")
 orders "$exported" lt 1.2.0
 mkdir "$work/plain"
 orders "$(version_of "$work/plain")" lt 1.2.0
+
+# An export or a plain folder inside another repository's work tree (unpacked into a checkout of
+# something else) has its own version, not that repository's.
+git init -q "$work/outer"
+git -C "$work/outer" -c user.email=test@example.org -c user.name=test commit -q --allow-empty -m outer
+git -C "$work/outer" tag v1.2.0
+mkdir -p "$work/outer/sources"
+cp -r "$work/export" "$work/plain" "$work/outer/sources/"
+inner_export=$(version_of "$work/outer/sources/export")
+[ "$inner_export" = "$exported" ] && echo "ok: an export inside another work tree is $exported" \
+    || fail "an export inside another work tree gives $inner_export"
+inner_plain=$(version_of "$work/outer/sources/plain")
+[ "$inner_plain" = 1.2.0~nogit ] && echo "ok: a folder inside another work tree is 1.2.0~nogit" \
+    || fail "a folder inside another work tree gives $inner_plain"
+
+# Every form of the project's version orders after each earlier scheme's: the release, a counted
+# build, a changed tree, a shallow clone, an export, a folder, and this tree's own version.
+base=$project
+forms=("$project" "$(version_of "$work/repo")" "$(version_of "$work/shallow")"
+       "$(version_of "$work/export")" "$(version_of "$work/plain")" "$(version_of "$root")")
+echo change >> "$work/repo/file"
+forms+=("$(version_of "$work/repo")")
+git -C "$work/repo" checkout -q file
+mapfile -t earlier < <(grep -v '^#' "$root/tests/earlier_versions" | awk 'NF { print $1 }')
+[ "${#earlier[@]}" -ge 3 ] || fail "only ${#earlier[@]} earlier versions in tests/earlier_versions"
+for version in "${forms[@]}"; do
+    [[ $version == "$project"* ]] || fail "$version is not of the project's version $project"
+    for old in "${earlier[@]}"; do
+        orders "$version" gt "$old"
+    done
+done
 exit "$failed"

@@ -2,8 +2,9 @@
 # The package on a booted Debian with a real systemd: boot.sh PACKAGE [CACHE_DIR [PRELOAD]]
 # for an amd64, arm64 or armhf package, on Debian 12 (bookworm), or on the release that
 # TERVOK_VM_SUITE names (trixie: Debian 13). Makes the guest's root file system from Debian's
-# packages with mmdebstrap (kept in CACHE_DIR for the next run), puts into it the package, a
-# newer build of it (the same files under a higher version), PRELOAD (the test library that
+# packages with mmdebstrap (kept in CACHE_DIR for the next run), puts into it the package, an
+# earlier and a newer build of it (the same files under the highest of the earlier schemes'
+# versions, and under a version after its own), PRELOAD (the test library that
 # makes a forbidden call, built for the package's architecture) when given, and
 # tests/vm/check_in_guest.sh; boots it under qemu-system with a console on the serial port, and
 # reads the guest's findings from that console. Software emulation (TCG) unless TERVOK_VM_ACCEL
@@ -146,17 +147,30 @@ INIT
     (cd "$work/initramfs" && find . | cpio --quiet -o -H newc | gzip -1) > "$work/initrd"
 fi
 
-# The build under test, and two newer builds of the same package: the same files under versions
-# that order after it, as the next commits' would.
-mkdir -p "$work/root/root/old"
-cp "$deb" "$work/root/root/old/"
-dpkg-deb -R "$deb" "$work/newer"
+# An earlier build, the build under test and a newer one: the earlier has the files of the build
+# under test under the version of the earlier schemes' (tests/earlier_versions) that orders
+# highest, so that the first upgrade is from it to the build under test; the newer has them under
+# a version that orders after it, as the next commit's would.
 version=$(dpkg-deb -f "$deb" Version)
-for step in 1 2; do
-    mkdir -p "$work/root/root/new$step"
-    sed -i "s/^Version: .*/Version: ${version}+$step/" "$work/newer/DEBIAN/control"
-    dpkg-deb --root-owner-group -b "$work/newer" "$work/root/root/new$step/tervok_${version}+${step}_$arch.deb" \
-        > /dev/null || { echo "FAIL: a newer build cannot be made"; exit 1; }
+earlier=
+for candidate in $(grep -v '^#' "$here/../earlier_versions" | awk 'NF { print $1 }'); do
+    if [ -z "$earlier" ] || dpkg --compare-versions "$candidate" gt "$earlier"; then earlier=$candidate; fi
+done
+[ -n "$earlier" ] || { echo "FAIL: no earlier version in tests/earlier_versions"; exit 1; }
+dpkg --compare-versions "$version" gt "$earlier" \
+    || { echo "FAIL: $version does not order after the earlier build's $earlier"; exit 1; }
+echo "upgrades from $earlier to $version, then to $version+1"
+dpkg-deb -R "$deb" "$work/repacked"
+for step in old:"$earlier" new1:"$version" new2:"$version+1"; do
+    folder=${step%%:*}
+    mkdir -p "$work/root/root/$folder"
+    if [ "$folder" = new1 ]; then
+        cp "$deb" "$work/root/root/new1/"
+        continue
+    fi
+    sed -i "s/^Version: .*/Version: ${step#*:}/" "$work/repacked/DEBIAN/control"
+    dpkg-deb --root-owner-group -b "$work/repacked" "$work/root/root/$folder/tervok_${step#*:}_$arch.deb" \
+        > /dev/null || { echo "FAIL: a build of version ${step#*:} cannot be made"; exit 1; }
 done
 [ -z "$preload" ] || cp "$preload" "$work/root/root/forbidden_call.so"
 install -m 755 "$here/check_in_guest.sh" "$work/root/usr/local/sbin/check_in_guest.sh"

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Runs inside the guest at boot, as the unit tervok-check.service, and takes the package through
-# its life: installs the build the host put in /root/old, enables and starts it, checks what the
-# service got, upgrades it to /root/new1 while it runs and to /root/new2 while it is stopped,
-# runs the program by hand as root, removes and purges it, checking what is left at each step. Every finding goes to the serial console as a line
+# its life: installs the earlier build the host put in /root/old, enables and starts it, checks
+# what the service got, upgrades it to the build under test in /root/new1 while it runs and to a
+# newer build in /root/new2 while it is stopped, runs the program by hand as root, removes and
+# purges it, checking what is left at each step. Every finding goes to the serial console as a line
 # "CHECK ok|FAIL|info ..."; the last line is "CHECK done". Then the guest powers off.
 exec > "/dev/$(sed 's/.* //' /sys/class/tty/console/active)" 2>&1
 say() { echo "CHECK $*"; }
@@ -64,6 +65,7 @@ check "still running" 'systemctl is-active -q tervok'
 # Upgrade: the running service goes on under a new process, on the new program.
 before=$pid
 check_status "dpkg -i $(basename "$new") (an upgrade)" dpkg -i "$new"
+check "an upgrade, not a downgrade, from $(dpkg-deb -f "$old" Version)" '! grep -i downgrad /tmp/step.log'
 check "restarted under a new process" 'wait_for_service "$before"'
 check "the new process runs the installed program" '[ "$(readlink "/proc/$pid/exe")" = /usr/bin/tervok ]'
 check "dpkg -l shows the new version" '[ "$(dpkg-query -W -f "\${Version}" tervok)" = "$(dpkg-deb -f "$new" Version)" ]'
@@ -71,6 +73,7 @@ check "still running after the upgrade" 'systemctl is-active -q tervok'
 # An upgrade leaves a stopped service stopped.
 systemctl stop tervok
 check_status "dpkg -i $(basename "$newer") (an upgrade of a stopped service)" dpkg -i "$newer"
+check "an upgrade, not a downgrade, to $(dpkg-deb -f "$newer" Version)" '! grep -i downgrad /tmp/step.log'
 check "a stopped service stays stopped" '! systemctl is-active -q tervok'
 check_status "systemctl start tervok" systemctl start tervok
 check "started again" wait_for_service
