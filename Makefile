@@ -2,6 +2,10 @@
 PRESET ?= default
 BUILD_DIR := build/$(PRESET)
 MAKEFLAGS += --no-print-directory
+# make run and make package need no tests, and configure a new tree without them; a tree that
+# make test configured keeps its tests, so that any order of run, test and package builds each
+# thing once and a later ctest still finds the tests.
+TESTS_KEPT = $$(if grep -q -s -x 'BUILD_TESTING:BOOL=ON' $(BUILD_DIR)/CMakeCache.txt; then echo ON; else echo OFF; fi)
 
 .PHONY: all build run test coverage coverage-probe package vm-test bench bench-plot clean
 
@@ -16,7 +20,7 @@ build:
 # The program replaces the recipe's shell, so that Ctrl-C ends it as it ends any program, with
 # make's one "Interrupt" line.
 run:
-	cmake --preset $(PRESET) -DBUILD_TESTING=OFF
+	cmake --preset $(PRESET) -DBUILD_TESTING=$(TESTS_KEPT)
 	cmake --build --preset $(PRESET) --target tervok
 ifeq ($(PRESET),bare-metal)
 	@echo "The board's image on QEMU's virt machine: Ctrl-A X leaves QEMU." >&2
@@ -48,9 +52,10 @@ coverage-probe:
 	bash tests/coverage/probe.sh .
 
 # A Debian package of the preset's build, in build/<preset>: tervok_<version>_<arch>.deb. The
-# tests are not built for it, so it needs neither GoogleTest nor qemu-user.
+# tests are not built for it, so it needs neither GoogleTest nor qemu-user (unless make test
+# configured the tree, whose tests are kept but not built).
 package:
-	cmake --preset $(PRESET) -DBUILD_TESTING=OFF
+	cmake --preset $(PRESET) -DBUILD_TESTING=$(TESTS_KEPT)
 	cmake --build --preset $(PRESET) --target tervok tervok_documents
 	rm -f $(BUILD_DIR)/tervok_*.deb
 	cd $(BUILD_DIR) && cpack -G DEB
