@@ -83,8 +83,9 @@ diff "$work/expected" "$work/files" > "$work/diff" && ok "the six files and thei
 dpkg-deb -x "$deb" "$work/root"
 program=$work/root/usr/bin/tervok
 
-# The program is built for the package's architecture, and the C library it needs is no newer
-# than the dependency says.
+# The program is built for the package's architecture, and the dependency names the C library
+# it needs: no older (it would not run), and no newer (a machine with what it needs could not
+# install it).
 machine=$(readelf -h "$program" | sed -n 's/^ *Machine: *//p')
 case "$arch" in
 amd64) want='X86-64' ;;
@@ -96,8 +97,10 @@ echo "$machine" | grep -E -q "$want" && ok "machine: $machine" || fail "machine 
 newest=$(readelf --dyn-syms -W "$program" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -V | tail -1)
 if [ -n "${TERVOK_SANITIZED:-}" ]; then
     echo "info: built with sanitizers ($TERVOK_SANITIZED), whose runtimes need C library $newest: not checked against Depends"
+elif [ "$newest" = "$libc" ]; then
+    ok "newest C library symbol: $newest, as Depends says"
 elif [ "$(printf '%s\n%s\n' "$newest" "$libc" | sort -V | tail -1)" = "$libc" ]; then
-    ok "newest C library symbol: $newest (<= $libc)"
+    fail "Depends says C library $libc, newer than the $newest the program needs"
 else
     fail "needs C library $newest, Depends says $libc"
 fi
