@@ -406,9 +406,10 @@ stack_limits)
         echo "stack $limit: $outcome"
     done
     ;;
-capset_refused | capget_refused | no_new_privs_refused)
+capset_refused | capget_refused | no_new_privs_refused | bounding_set_kept)
     # Root's capabilities, with one call of the drop or of its check refused, as a filter or a
-    # security module may refuse it: start-up ends before the first line, naming what was kept.
+    # security module may refuse it, or the bounding set's drop answered as done and not done:
+    # start-up ends before the first line, naming what was kept, the bounding set alone too.
     needs_root "to start the program with root's capabilities"
     [ -z "$emulator_name" ] || skip "the capabilities would be the emulator's ($emulator_name)"
     call=${case_name%_refused}
@@ -416,6 +417,7 @@ capset_refused | capget_refused | no_new_privs_refused)
     capset) kept='permitted capabilities kept; effective capabilities kept; inheritable capabilities kept' ;;
     capget) kept='the capability sets cannot be read back' ;;
     no_new_privs) kept='no_new_privs not set' ;;
+    bounding_set_kept) call=capbset_drop kept='bounding set kept' ;;
     esac
     # With inheritable capabilities too, as a service's grants may leave them. A program that
     # went on would run for ever: it is stopped well before the ceiling.
