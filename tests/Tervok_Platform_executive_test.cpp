@@ -155,6 +155,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   {10 * ms, 5 * ms, 5 * ms},
                                   {60 * ms, 70 * ms, 100 * ms},
                                   {100 * ms, 150 * ms}},
+                      // A pass ending on its deadline is not early: no sleep call for it.
+                      timing_case{"FirstTickEndsExactlyOnItsDeadline",
+                                  0,
+                                  {50 * ms, 5 * ms, 5 * ms},
+                                  {0, 50 * ms, 100 * ms},
+                                  {100 * ms, 150 * ms}},
                       timing_case{"Overrun120ms",
                                   0,
                                   {5 * ms, 120 * ms, 5 * ms, 5 * ms, 5 * ms},
