@@ -858,7 +858,18 @@ INSTANTIATE_TEST_SUITE_P(
         // errno is stale from before start-up: only the call's own errno tells a failure.
         real_time_case{
             "PositiveNiceKeptWithStaleErrno", SCHED_OTHER, 0, 19, EPERM, 99, 0, 0, {}, SCHED_OTHER},
-        real_time_case{"NiceOfOneKept", SCHED_OTHER, 0, 1, 0, 99, 0, -1, {}, SCHED_OTHER}),
+        real_time_case{"NiceOfOneKept", SCHED_OTHER, 0, 1, 0, 99, 0, -1, {}, SCHED_OTHER},
+        // Reset-on-fork alone is no policy of the caller's: the ordinary one, which asks.
+        real_time_case{"OtherResetOnForkStillAsks",
+                       SCHED_OTHER | SCHED_RESET_ON_FORK,
+                       0,
+                       0,
+                       0,
+                       99,
+                       0,
+                       0,
+                       {{fifo, 40}},
+                       fifo}),
     [](const ::testing::TestParamInfo<real_time_case>& row) { return row.param.name; });
 
 // A read the kernel refuses while choosing the policy: nothing is known, so nothing more is asked
@@ -1176,6 +1187,7 @@ TEST_F(HostPosix, FilterWithoutItsReportIsNotInstalled) {
         kernel = scheduling_fake{};
         refuse();
         Host_Posix_Filter::confine_system_calls(no_report);
+        EXPECT_TRUE(kernel.seccomp_flags.empty());
         EXPECT_TRUE(kernel.prctls.empty());
     }
 }
@@ -1218,6 +1230,45 @@ TEST_F(HostPosix, HandlerTellsARefusedCallFromASignalSent) {
     EXPECT_EQ(reported.first_argument, ::getpid());
 #endif
     EXPECT_EQ(reported.sender, 0);
+
+    struct sigaction by_default {};
+    by_default.sa_handler = SIG_DFL;
+    ASSERT_EQ(::sigaction(SIGSYS, &by_default, nullptr), 0);
+}
+
+Host_Posix_Filter::refused_call
+    signal_seen{};    // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+int signals_seen = 0; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+void record_signal(const Host_Posix_Filter::refused_call& call) {
+    signal_seen = call;
+    ++signals_seen;
+}
+
+// A SIGSYS queued by a process (SI_QUEUE) or sent to one of its threads (SI_TKILL) carries a code
+// below zero, as only the kernel's refusal carries one above: each is a signal sent, named by its
+// sender, not a refused call. The handler blocks every other signal while it reports. The filter
+// itself is faked, so the handler returns.
+TEST_F(HostPosix, SigsysQueuedOrSentToAThreadIsASignalSentNotARefusedCall) {
+    if (sanitized) {
+        GTEST_SKIP() << "a sanitizer's runtime makes calls of its own: the filter is not installed";
+    }
+    signals_seen = 0;
+    Host_Posix_Filter::confine_system_calls(record_signal);
+    struct sigaction trap {};
+    ASSERT_EQ(::sigaction(SIGSYS, nullptr, &trap), 0);
+    for (const int other : {SIGINT, SIGTERM, SIGALRM, SIGUSR1, SIGCHLD, SIGPIPE}) {
+        EXPECT_EQ(sigismember(&trap.sa_mask, other), 1) << other;
+    }
+    const pid_t self = ::getpid();
+    ASSERT_EQ(::sigqueue(self, SIGSYS, sigval{.sival_int = 1}), 0);
+    ASSERT_EQ(signals_seen, 1);
+    EXPECT_FALSE(signal_seen.from_filter);
+    EXPECT_EQ(signal_seen.sender, self);
+    signal_seen = {};
+    ASSERT_EQ(::syscall(SYS_tgkill, self, ::gettid(), SIGSYS), 0);
+    ASSERT_EQ(signals_seen, 2);
+    EXPECT_FALSE(signal_seen.from_filter);
+    EXPECT_EQ(signal_seen.sender, self);
 
     struct sigaction by_default {};
     by_default.sa_handler = SIG_DFL;
