@@ -38,12 +38,22 @@ TEST(FatalErrorDeathTest, ReportNamesKindAndPlaceThenExitsWithStatus1) {
     }
 }
 
+// Every error number has its text, the lowest (EPERM, 1) too; none (0) has none.
 TEST(FatalErrorDeathTest, HostErrorTextFollowsTheDetail) {
-    EXPECT_EXIT(Fatal_Error::raise(Fatal_Error::kind::device, "write", ENOSPC),
-                ::testing::ExitedWithCode(1),
-                "fatal device error: write: No space left on device \\(at ");
-    EXPECT_EXIT(Fatal_Error::raise(Fatal_Error::kind::device, "write", 100000),
-                ::testing::ExitedWithCode(1), "fatal device error: write: unknown error \\(at ");
+    struct text_case {
+        int error;
+        const char* expected;
+    };
+    for (const text_case& row : {
+             text_case{ENOSPC, "fatal device error: write: No space left on device \\(at "},
+             text_case{EPERM, "fatal device error: write: Operation not permitted \\(at "},
+             text_case{100000, "fatal device error: write: unknown error \\(at "},
+             text_case{0, "fatal device error: write \\(at "},
+         }) {
+        SCOPED_TRACE(row.error);
+        EXPECT_EXIT(Fatal_Error::raise(Fatal_Error::kind::device, "write", row.error),
+                    ::testing::ExitedWithCode(1), row.expected);
+    }
 }
 
 TEST(FatalErrorDeathTest, OverlongDetailIsCutAndTheReportStillEndsItsLine) {
