@@ -1,7 +1,7 @@
 # The version of a build, from the project's version (the last release) and the commit it is
 # built from:
 #   a commit tagged v<version>, unchanged     <version>                          1.1.0
-#   any other commit                          <version>+git<N>.<UTC>.<hash>      1.1.0+git101.20261229.172000.0123abc
+#   any other commit                          <version>+git<N>.<UTC>.<hash>      1.0.0+git77.20261221.044949.bbc5842
 #     with changes to tracked files           ... .modified
 #     in a shallow clone                      <version>+git0.<UTC>.<hash>.shallow
 #   a git archive export                      <version>~export.<UTC>.<hash>
