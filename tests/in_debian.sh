@@ -14,7 +14,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 command -v mmdebstrap > /dev/null || { echo "mmdebstrap is not installed (apt-get install mmdebstrap): skipped"; exit 77; }
 root=$dir/root
 packages=git,ca-certificates,g++,cmake,make,python3,libgtest-dev,libgmock-dev,googletest,strace,valgrind
-packages+=,lintian,libcap2-bin,systemd,man-db,perl,libbenchmark-dev,clang,llvm,clang-tidy
+# clang's sanitizer runtimes (libclang-rt-dev) and llvm's nm (llvm) are only recommended by
+# clang, and mmdebstrap installs no recommends: each is named.
+packages+=,lintian,libcap2-bin,systemd,man-db,perl,libbenchmark-dev,clang,libclang-rt-dev,llvm,clang-tidy
 packages+=,clang-format,cppcheck,g++-aarch64-linux-gnu,g++-arm-linux-gnueabihf,qemu-user
 packages+=,qemu-system-arm,gcc-arm-none-eabi,picolibc-arm-none-eabi
 packages+=,libstdc++-arm-none-eabi-picolibc,dpkg-dev,file,procps,util-linux
@@ -24,6 +26,18 @@ if [ ! -x "$root/usr/bin/g++" ]; then
     timeout 1200 mmdebstrap --quiet --variant=apt --include="$packages" "$suite" "$root.part" \
         || { echo "FAIL: mmdebstrap could not make the $suite root"; exit 1; }
     mv "$root.part" "$root"
+fi
+# A root made before a package joined the list gets it now.
+missing=()
+for package in ${packages//,/ }; do
+    status=$(chroot "$root" dpkg-query -W -f '${db:Status-Abbrev}' "$package" 2> /dev/null) || status=""
+    [ "$status" = "ii " ] || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "installing into the $suite root: ${missing[*]}"
+    cp /etc/resolv.conf "$root/etc/resolv.conf" 2> /dev/null || true
+    chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
+        bash -c 'set -e; apt-get update -q; apt-get install -q -y --no-install-recommends "$@"' bash "${missing[@]}"
 fi
 echo "Debian $(cat "$root/etc/debian_version"): $(chroot "$root" g++ --version | head -1), $(chroot "$root" clang++ --version | head -1), $(chroot "$root" cmake --version | head -1)"
 
@@ -36,7 +50,8 @@ cleanup() {
     for point in "${mounted[@]}"; do umount -R "$point" 2> /dev/null || umount -l "$point"; done
 }
 trap cleanup EXIT
-mount -t proc proc "$root/proc" && mounted=("$root/proc")
+mount -t proc proc "$root/proc"
+mounted=("$root/proc")
 for point in sys dev; do
     mount --rbind "/$point" "$root/$point"
     mount --make-rslave "$root/$point"
