@@ -1051,12 +1051,12 @@ TEST_F(HostPosix, DropIsReadBackAndWhatIsLeftIsReported) {
     }
 }
 
-// Bytes from the top of the stack down to the caller, as the host counts them.
+// Bytes from the top of the stack down to this frame, as the host counts them (by the frame's
+// address: under AddressSanitizer a local's address may lie on its stack of its own).
 std::size_t stack_in_use_here() {
     const auto* name = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
-    volatile char here = 0;
     return reinterpret_cast<std::uintptr_t>(name) + std::strlen(name) + 1 -
-           reinterpret_cast<std::uintptr_t>(&here);
+           reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
 }
 
 TEST_F(HostPosix, StackLimitTooSmallIsRefusedBeforeAnythingIsTaken) {

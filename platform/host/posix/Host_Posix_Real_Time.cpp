@@ -75,11 +75,12 @@ void take_real_time_policy() {
 // its arguments and environment) down to this frame. The kernel refuses to grow the stack past
 // the limit, and a refused growth is a SIGSEGV with no report.
 // Addresses are compared as numbers: the two ends lie in one mapping but in no one object.
+// The frame's own address, not a local's: a sanitizer may keep locals whose address is taken
+// on a stack of its own elsewhere in memory (AddressSanitizer's check of use after return).
 // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
 std::size_t stack_in_use() {
 #if defined(__linux__)
-    volatile char here = 0;
-    const auto down_to = reinterpret_cast<std::uintptr_t>(&here);
+    const auto down_to = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     const auto* name = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
     if (name != nullptr) {
         const auto top = reinterpret_cast<std::uintptr_t>(name) + std::strlen(name) + 1;
