@@ -4,8 +4,9 @@
 # naming each one the module MODULE (steering or io) may not take: its own container's
 # operations, the door to the host, the shared decimal image (steering) and the base types are
 # all it may call, besides what the compiler itself calls on (the C library's memory routines,
-# the stack protector, a 32-bit target's arithmetic helpers, a sanitizer's runtime and the type
-# information it checks calls with). A module
+# the stack protector, a 32-bit target's arithmetic helpers) and, in a build with sanitizers
+# (TERVOK_SANITIZED names them), the sanitizers' runtime, the bounds of AddressSanitizer's
+# section of global variables and the type information that checks calls with. A module
 # that declares a platform function itself, and calls it, passes the include walls but not
 # these.
 set -u
@@ -17,7 +18,11 @@ steering) own='TervokMain_MODIMPL_Container::[a-z_]+\(|Decimal_Image::[a-z_]+\('
 io) own='TervokIF_MODIMPL_Container::[a-z_]+\(' ;;
 *) echo "unknown module $module"; exit 2 ;;
 esac
-allowed="^(($own|Module_Host::[a-z_]+\(|ECOA::[a-z_0-9]+\().*|mem(cpy|move|set|cmp)|strlen|__stack_chk_(fail|guard)|_GLOBAL_OFFSET_TABLE_|__aeabi_[a-z0-9]+|__(u?div|u?mod)[sdt]i3|__(asan|ubsan|sanitizer|tsan)_.*|vtable for __cxxabiv1::[a-z_]+)\$"
+runtime=""
+if [ -n "${TERVOK_SANITIZED:-}" ]; then
+    runtime='|__(asan|ubsan|sanitizer|tsan)_.*|__(start|stop)_asan_globals|vtable for __cxxabiv1::[a-z_]+'
+fi
+allowed="^(($own|Module_Host::[a-z_]+\(|ECOA::[a-z_0-9]+\().*|mem(cpy|move|set|cmp)|strlen|__stack_chk_(fail|guard)|_GLOBAL_OFFSET_TABLE_|__aeabi_[a-z0-9]+|__(u?div|u?mod)[sdt]i3$runtime)\$"
 forbidden=0
 for object in "$@"; do
     symbols=$("$nm" --undefined-only --demangle "$object" 2> "$object.nm-errors") \
@@ -29,7 +34,7 @@ for object in "$@"; do
             echo "FAIL: the $module module needs $symbol"
             forbidden=1
         fi
-    done < <(echo "$symbols" | sed -E 's/^ *U +//')
+    done < <(echo "$symbols" | sed -E 's/^ *[Uwv] +//') # undefined, weak or weak object
 done
 [ "$forbidden" -eq 0 ] || exit 1
 echo "ok: the $module module needs only what it may call"
