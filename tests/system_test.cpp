@@ -45,22 +45,75 @@ void* __wrap_aligned_alloc(std::size_t alignment, std::size_t size) {
 }
 }
 
+// Every form of the global new and delete is replaced, its nothrow and aligned forms too: a form
+// left to the runtime (a sanitizer's, say) would allocate where these free, or the other way.
 void* operator new(std::size_t size) {
     if (void* block = std::malloc(size == 0 ? 1 : size)) {
         return block;
     }
     throw std::bad_alloc{};
 }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    const auto align = static_cast<std::size_t>(alignment);
+    if (void* block = std::aligned_alloc(align, (size + align) / align * align)) {
+        return block;
+    }
+    throw std::bad_alloc{};
+}
 void* operator new[](std::size_t size) { return ::operator new(size); }
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+    return ::operator new(size, alignment);
+}
+void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return ::operator new(size, tag);
+}
+void* operator new(std::size_t size, std::align_val_t alignment,
+                   const std::nothrow_t& /*tag*/) noexcept {
+    const auto align = static_cast<std::size_t>(alignment);
+    return std::aligned_alloc(align, (size + align) / align * align);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment,
+                     const std::nothrow_t& tag) noexcept {
+    return ::operator new(size, alignment, tag);
+}
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t /*size*/) noexcept { std::free(block); }
 void operator delete[](void* block, std::size_t /*size*/) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t& /*tag*/) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t& /*tag*/) noexcept { std::free(block); }
+void operator delete(void* block, std::align_val_t /*alignment*/) noexcept { std::free(block); }
+void operator delete[](void* block, std::align_val_t /*alignment*/) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t /*size*/, std::align_val_t /*alignment*/) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block, std::size_t /*size*/, std::align_val_t /*alignment*/) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, std::align_val_t /*alignment*/,
+                     const std::nothrow_t& /*tag*/) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block, std::align_val_t /*alignment*/,
+                       const std::nothrow_t& /*tag*/) noexcept {
+    std::free(block);
+}
 
 namespace {
 
 constexpr Host::nanoseconds period = Tervok_Platform::period_nanoseconds;
 constexpr int passes = 400;
+
+// A block the compiler must believe is used elsewhere.
+void* volatile escaped = nullptr;
+template <typename T>
+T* kept(T* block) {
+    escaped = block;
+    return block;
+}
 
 std::string expected_line(int pass) {
     const Host::nanoseconds elapsed = period * pass;
@@ -147,11 +200,37 @@ TEST(System, NothingIsAllocatedFromStartUpOnwardNorByTheServices) {
     armed = false;
     EXPECT_EQ(allocations, 0U);
 
-    // The check itself must be able to see an allocation.
-    armed = true;
-    const std::string longer_than_small_buffer(100, 'x');
-    armed = false;
-    EXPECT_GT(allocations, 0U);
+    // The check itself must be able to see an allocation, of every form of new (each block
+    // escapes, so that the compiler may not leave out the pair).
+    struct alignas(64) over_aligned {
+        char bytes[64];
+    };
+    struct form_case {
+        const char* form;
+        void (*allocate)();
+    };
+    for (const form_case& row : {
+             form_case{"a string's buffer",
+                       [] {
+                           std::string longer(100, 'x');
+                           escaped = longer.data();
+                       }},
+             form_case{"new", [] { delete kept(new int{1}); }},
+             form_case{"new[]", [] { delete[] kept(new int[3]{}); }},
+             form_case{"nothrow new", [] { delete kept(new (std::nothrow) int{1}); }},
+             form_case{"nothrow new[]", [] { delete[] kept(new (std::nothrow) int[3]{}); }},
+             form_case{"aligned new", [] { delete kept(new over_aligned{}); }},
+             form_case{"aligned new[]", [] { delete[] kept(new over_aligned[2]{}); }},
+             form_case{"aligned nothrow new",
+                       [] { delete kept(new (std::nothrow) over_aligned{}); }},
+         }) {
+        SCOPED_TRACE(row.form);
+        allocations = 0;
+        armed = true;
+        row.allocate();
+        armed = false;
+        EXPECT_EQ(allocations, 1U);
+    }
 }
 
 } // namespace
