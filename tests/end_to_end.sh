@@ -111,7 +111,8 @@ needs_root() {
 # RLIMIT_RTPRIO and no lockable memory, from a copy anyone may run.
 as_nobody() {
     local rtprio=$1 copy=$work/bin
-    mkdir -p "$copy" && cp "$program" "$copy/tervok" && chmod 755 "$work" "$copy" "$copy/tervok"
+    mkdir -p "$copy" && cp "$program" "$copy/tervok" && chmod 755 "$work" "$copy" "$copy/tervok" \
+        || fail "no copy of the program for nobody in $copy"
     nobody=(prlimit --rtprio="$rtprio" --memlock=0
             setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all --bounding-set=-all
             "${plain_emulator[@]}" "$copy/tervok")
@@ -309,7 +310,8 @@ file_capabilities)
     command -v setcap > /dev/null || skip "setcap is not installed (apt-get install libcap2-bin)"
     [ -z "$emulator_name" ] || skip "file capabilities would have to be on the emulator ($emulator_name)"
     [ -z "${TERVOK_SANITIZED:-}" ] || skip "a sanitizer's shadow memory cannot be locked"
-    mkdir -p "$work/bin" && cp "$program" "$work/bin/tervok" && chmod 755 "$work" "$work/bin" "$work/bin/tervok"
+    mkdir -p "$work/bin" && cp "$program" "$work/bin/tervok" && chmod 755 "$work" "$work/bin" "$work/bin/tervok" \
+        || fail "no copy of the program in $work/bin"
     setcap cap_sys_nice,cap_ipc_lock+ep "$work/bin/tervok" 2> /dev/null \
         || skip "this file system takes no file capabilities"
     run_and_read_grant setpriv --reuid=65534 --regid=65534 --clear-groups "$work/bin/tervok"
