@@ -7,7 +7,7 @@
 # that says it ran and succeeds; then once for each of those commands with that one failing.
 # Each of these runs must end with a failing status, and with that command the last that ran: a
 # failure that the list goes on after (the first command of an `a && b` under `set -e`, a list
-# without `set -e`) fails here, naming the command.
+# without `set -e`) fails here, naming the command, and so does a list with a pipeline.
 set -u
 file=$1
 first_line=$2
@@ -19,6 +19,15 @@ list=$(awk -v first="$first_line" '
 [ -n "$list" ] || { echo "FAIL: no list after the line $first_line in $file"; exit 1; }
 list=${list%\'*}
 
+# A pipeline's commands run side by side, and under `set -e` alone the status of all but its last
+# is lost: the list must have none (what stands in double quotes aside).
+unquoted=$(printf '%s\n' "$list" | sed -E 's/"[^"]*"//g')
+if printf '%s\n' "$unquoted" | sed 's/||//g' | grep -q '|'; then
+    echo "FAIL: the list has a pipeline, whose first commands' failure set -e does not see:"
+    printf '%s\n' "$unquoted" | sed 's/||//g' | grep '|'
+    exit 1
+fi
+
 # The commands the list names: the first word of each command of each line.
 names=()
 while read -r name; do
@@ -26,7 +35,7 @@ while read -r name; do
     [[ $name == *=* ]] && continue
     case "$(type -t "$name")" in builtin | keyword) continue ;; esac
     [[ " ${names[*]} " == *" $name "* ]] || names+=("$name")
-done < <(printf '%s\n' "$list" | sed -E 's/(&&|\|\||;|\|)/\n/g' | awk '{ print $1 }')
+done < <(printf '%s\n' "$unquoted" | sed -E 's/(&&|\|\||;)/\n/g' | awk '{ print $1 }')
 [ ${#names[@]} -gt 0 ] || { echo "FAIL: the list names no command"; exit 1; }
 
 # Run with the stubs: the count of the command that fails (0: none).
