@@ -42,29 +42,73 @@ done
 [ "$(id -u)" -eq 0 ] || skip "making the guest's root file system needs root"
 work=$(mktemp -d)
 registered=""
-cleanup() {
+set_aside=""
+set_aside_state=enabled
+# Takes this script's binfmt_misc entry away and puts back the machine's own, as it was.
+unregister_user_emulator() {
     [ -z "$registered" ] || echo -1 > "$registered"
+    registered=""
+    if [ -n "$set_aside" ]; then
+        if printf '%s' "$set_aside" > /proc/sys/fs/binfmt_misc/register; then
+            [ "$set_aside_state" = enabled ] || echo 0 > "/proc/sys/fs/binfmt_misc/qemu-$user"
+        else
+            echo "the machine's own qemu-$user entry could not be put back: $set_aside"
+        fi
+    fi
+    set_aside=""
+}
+cleanup() {
+    unregister_user_emulator
     rm -rf "$work"
 }
 trap cleanup EXIT
 start=$(date +%s)
 log=$work/make.log
 
+# Whether a registered entry runs the target's programs inside a root file system being made:
+# enabled, with the F flag (the kernel opens the interpreter at registration, so that the root
+# needs no copy of it), and an interpreter that needs no loader or library of the host's.
+usable_entry() {
+    local interpreter
+    interpreter=$(sed -n 's/^interpreter //p' "$1")
+    grep -q -x enabled "$1" && grep -q '^flags:.*F' "$1" && [ -f "$interpreter" ] \
+        && ! readelf -l "$interpreter" 2> /dev/null | grep -q 'program interpreter'
+}
+
 # qemu-user-static, unpacked: it conflicts with qemu-user-binfmt, and its F flag lets the kernel
-# run the target's programs inside the root file system being made.
+# run the target's programs inside the root file system being made. mmdebstrap uses the entry
+# named qemu-$user: a usable one the machine has is used; one it cannot use (qemu-user-binfmt's,
+# without the F flag, or one disabled) is set aside while the root file system is made, and put
+# back after.
 register_user_emulator() {
-    local static=$cache/qemu-user-static/usr/bin/qemu-$user-static magic mask
+    local static=$cache/qemu-user-static/usr/bin/qemu-$user-static entry magic mask
+    entry=/proc/sys/fs/binfmt_misc/qemu-$user
     if [ ! -x "$static" ]; then
         (cd "$work" && { apt-get download qemu-user-static || { apt-get update && apt-get download qemu-user-static; }; } > "$log" 2>&1) \
             || { cat "$log"; skip "qemu-user-static cannot be downloaded"; }
-        dpkg-deb -x "$work"/qemu-user-static_*.deb "$cache/qemu-user-static"
+        dpkg-deb -x "$work"/qemu-user-static_*.deb "$cache/qemu-user-static" \
+            || { echo "FAIL: the downloaded qemu-user-static cannot be unpacked"; exit 1; }
     fi
     [ -e /proc/sys/fs/binfmt_misc/register ] || mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc \
         || skip "binfmt_misc cannot be mounted"
-    # mmdebstrap looks for an entry of this name with the F flag.
-    if [ -e "/proc/sys/fs/binfmt_misc/qemu-$user" ]; then
-        grep -q '^flags:.*F' "/proc/sys/fs/binfmt_misc/qemu-$user" && return 0
-        skip "a qemu-$user entry without the F flag is registered (qemu-user-binfmt): disable it with update-binfmts --disable qemu-$user"
+    [ "$(cat /proc/sys/fs/binfmt_misc/status)" = enabled ] \
+        || skip "binfmt_misc is disabled on this machine (echo 1 > /proc/sys/fs/binfmt_misc/status)"
+    if [ -e "$entry" ]; then
+        if usable_entry "$entry"; then
+            echo "the machine's qemu-$user entry runs the $arch programs: $(sed -n 's/^interpreter //p' "$entry")"
+            return 0
+        fi
+        [ -n "$(sed -n 's/^magic //p' "$entry")" ] \
+            || skip "the machine's qemu-$user entry matches no magic and cannot be set aside and put back"
+        set_aside=$(awk -v name="qemu-$user" '
+            $1 == "interpreter" { interpreter = $2 } $1 == "flags:" { flags = $2 }
+            $1 == "offset" { offset = $2 } $1 == "magic" { magic = $2 } $1 == "mask" { mask = $2 }
+            END { gsub(/../, "\\x&", magic); gsub(/../, "\\x&", mask)
+                  printf ":%s:M:%s:%s:%s:%s:%s", name, offset, magic, mask, interpreter, flags }' "$entry")
+        set_aside_state=$(head -1 "$entry")
+        echo "setting the machine's qemu-$user entry aside while the root file system is made:" \
+            "$(tr '\n' ' ' < "$entry")"
+        echo -1 > "$entry" || skip "the machine's qemu-$user entry cannot be set aside"
     fi
     case "$user" in
     aarch64) magic='\x7f\x45\x4c\x46\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\xb7\x00' ;;
@@ -91,7 +135,7 @@ if [ ! -s "$rootfs" ]; then
     [ "$made" -ne 124 ] || { tail -20 "$log"; echo "FAIL: the $suite $arch root file system was not made in 15 minutes"; exit 1; }
     [ "$made" -eq 0 ] || { tail -20 "$log"; skip "mmdebstrap failed (no Debian mirror?)"; }
     mv "$rootfs.part" "$rootfs"
-    [ -z "$registered" ] || { echo -1 > "$registered"; registered=""; }
+    unregister_user_emulator
 fi
 mkdir "$work/root"
 tar -C "$work/root" -xf "$rootfs" || { echo "FAIL: $rootfs is no root file system"; exit 1; }
@@ -144,7 +188,8 @@ for _ in $(/bin/busybox seq 100); do [ -b /dev/vda ] && break; /bin/busybox slee
 exec /bin/busybox switch_root /newroot /sbin/init
 INIT
     chmod 755 "$work/initramfs/init"
-    (cd "$work/initramfs" && find . | cpio --quiet -o -H newc | gzip -1) > "$work/initrd"
+    (cd "$work/initramfs" && set -o pipefail && find . | cpio --quiet -o -H newc | gzip -1) > "$work/initrd" \
+        || { echo "FAIL: the initramfs cannot be made"; exit 1; }
 fi
 
 # An earlier build, the build under test and a newer one: the earlier has the files of the build
