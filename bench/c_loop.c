@@ -1,10 +1,12 @@
 /* The floor of the footprint and start-up benchmarks: the loop as a plain C program writes it,
  * with the same system calls per pass as the program (a wall-clock read, one write of the line,
  * one absolute sleep on the monotonic clock). Built with C_LOOP_FILTERED, it is the fair floor
- * of a confined program: it installs the program's own call filter first (c_loop_filter.cpp),
- * with its output buffer given beforehand, since the C library would otherwise ask the kernel
- * for one at the first line, a call the filter refuses. */
+ * of a confined program: it installs the program's own call filter first (c_loop_filter.cpp).
+ * Both give stdio its buffer before the first line, which the C library would otherwise ask for
+ * at the first line (and the kernel, with calls the filter refuses), so that the two differ by
+ * the filter alone. */
 #include <stdio.h>
+#include <stdlib.h>
 #include <time.h>
 
 #ifdef C_LOOP_FILTERED
@@ -12,9 +14,8 @@ void c_loop_confine(void);
 #endif
 
 int main(void) {
+    setvbuf(stdout, malloc(BUFSIZ), _IOFBF, BUFSIZ);
 #ifdef C_LOOP_FILTERED
-    static char buffer[BUFSIZ];
-    setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     c_loop_confine();
 #endif
     struct timespec next;
