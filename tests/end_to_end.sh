@@ -164,6 +164,16 @@ has_capability() { # NUMBER: whether this shell holds it
     (( (16#$(awk '/^CapEff:/ { print $2 }' /proc/self/status) >> $1) & 1 ))
 }
 
+# A SIGSYS that was sent, not raised by a refused call, ended the program with status 1 and one
+# report that names where it came from: expect_sigsys_sent_report STATUS SENDER.
+expect_sigsys_sent_report() {
+    local status=$1 sender=$2
+    [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+    [ "$(wc -l < "$work/err")" -eq 1 ] || fail "report is not one line"
+    grep -q -E "^tervok: fatal signal error: SIGSYS sent $sender, not raised by a refused call \(at .*\)\$" "$work/err" \
+        || fail "not the report of a SIGSYS sent $sender: $(cat "$work/err")"
+}
+
 expect_fatal_device_error() {
     local status=$1 error_text=$2
     [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
@@ -490,11 +500,7 @@ sigsys_from_outside)
     wait_for_lines "$work/out" 3
     kill -SYS "$pid"
     wait "$pid"
-    status=$?
-    [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
-    [ "$(wc -l < "$work/err")" -eq 1 ] || fail "report is not one line"
-    grep -q -E "^tervok: fatal signal error: SIGSYS sent by process $$, not raised by a refused call \(at .*\)\$" "$work/err" \
-        || fail "not the report of a sent SIGSYS from $$: $(cat "$work/err")"
+    expect_sigsys_sent_report $? "by process $$"
     ;;
 sigsys_from_outside_namespace)
     # Run in a PID namespace of its own, the program sees a SIGSYS sent from outside it as sent
@@ -510,11 +516,7 @@ sigsys_from_outside_namespace)
     [ -n "$inside" ] || fail "the program's process in its namespace was not found"
     kill -SYS $inside
     wait "$pid"
-    status=$?
-    [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
-    [ "$(wc -l < "$work/err")" -eq 1 ] || fail "report is not one line"
-    grep -q -E "^tervok: fatal signal error: SIGSYS sent from outside the program's PID namespace, not raised by a refused call \(at .*\)\$" "$work/err" \
-        || fail "not the report of a SIGSYS from outside the namespace: $(cat "$work/err")"
+    expect_sigsys_sent_report $? "from outside the program's PID namespace"
     ;;
 full_nonblocking_output | stopped_while_output_full)
     # A non-blocking standard output that fills up: the program waits for room (poll), which its
