@@ -24,7 +24,8 @@ command -v python3 > /dev/null || { echo "python3 is not installed: skipped"; ex
 
 # The probe: reports with a line not run, a branch not taken, a condition outcome not shown
 # independent and an exception edge must fail the analysis, which names the first three and
-# leaves out the fourth; with those three lines excused they must pass it.
+# leaves out the fourth, and not the branches and conditions reached only together, by two units
+# or two instantiations of a template; with those three lines excused they must pass it.
 probe=$here/gcc_probe
 said=$(mktemp)
 trap 'rm -f "$said"' EXIT

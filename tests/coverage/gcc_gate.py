@@ -6,7 +6,7 @@ Each REPORT is what `gcov-14 --branch-probabilities --conditions --json-format -
 for one unit. Every line, branch and condition of the system's files is counted over all units
 together: a line is run, a branch taken or a condition outcome shown independent (GCC's MC/DC
 measure) if it is in any unit that compiled it, since a header's code is compiled, and counted,
-in each unit that uses it. An entry `path:line: reason` of EXCLUSIONS excuses every line, branch
+in each unit that uses it, and in any instantiation of a template. An entry `path:line: reason` of EXCLUSIONS excuses every line, branch
 and condition at that line. Branches gcov marks as `throw` are left out and counted apart: they
 are the edges by which an exception would leave a call, which no source condition has. Prints
 each miss as `path:line: ...`, then the totals; the status is 1 if anything is missed.
@@ -54,14 +54,20 @@ def gather(reports):
             name = relative(unit_file["file"])
             if not SYSTEM.match(name):
                 continue
+            # A function is known by where it starts, so that the instantiations of one
+            # template are one function: a branch or a condition outcome of a template is
+            # reached when any instantiation reaches it.
+            starts = {}
             for function in unit_file.get("functions", []):
-                names[function["name"]] = function.get("demangled_name", function["name"])
+                start = (function.get("start_line"), function.get("start_column"))
+                starts[function["name"]] = start
+                names.setdefault(start, function.get("demangled_name", function["name"]))
             ordinals = {}
             for line in unit_file["lines"]:
                 at = (name, line["line_number"])
-                function = line.get("function_name", "")
+                function = starts.get(line.get("function_name", ""), line.get("function_name"))
                 lines[at] = lines.get(at, False) or line["count"] > 0
-                ordinal = ordinals.setdefault((at, function), [0, 0])
+                ordinal = ordinals.setdefault((at, line.get("function_name")), [0, 0])
                 for branch in line.get("branches", []):
                     if branch.get("throw"):
                         thrown += 1
