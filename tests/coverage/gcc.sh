@@ -33,7 +33,7 @@ if python3 "$here/gcc_gate.py" /dev/null "$probe/unit_a.json" "$probe/unit_b.jso
     echo "FAIL: the analysis passes the probe's reports, which miss a line, a branch and a condition"
     exit 1
 fi
-if ! diff <(grep '^platform/' "$said") "$probe/expected.txt"; then
+if ! diff <(grep -E '^[^ ]+:[0-9]+: ' "$said") "$probe/expected.txt"; then
     echo "FAIL: the analysis names other misses of the probe's reports than those above"
     exit 1
 fi

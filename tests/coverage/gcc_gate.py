@@ -146,6 +146,23 @@ def main():
             excused_counts["condition outcomes"][0] += 2 * count
             excused_counts["condition outcomes"][1] += (2 * count - len(missed_true) -
                                                         len(missed_false))
+    files = {}
+    for (file, line), run in lines.items():
+        if (file, line) not in excused:
+            files.setdefault(file, [[0, 0], [0, 0], [0, 0]])[0][0] += 1
+            files[file][0][1] += run
+    for key, taken in branches.items():
+        if key[:2] not in excused:
+            files.setdefault(key[0], [[0, 0], [0, 0], [0, 0]])[1][0] += 1
+            files[key[0]][1][1] += taken
+    for key, (count, missed_true, missed_false) in conditions.items():
+        if key[:2] not in excused:
+            files.setdefault(key[0], [[0, 0], [0, 0], [0, 0]])[2][0] += 2 * count
+            files[key[0]][2][1] += 2 * count - len(missed_true) - len(missed_false)
+    print(f"{'file (reached of counted, excused lines left out)':<76} {'lines':>9} "
+          f"{'branches':>9} {'outcomes':>9}")
+    for file, counts in sorted(files.items()):
+        print(f"{file:<76} " + " ".join(f"{hit:>4}/{count:<4}" for count, hit in counts))
     for what, (count, hit) in totals.items():
         count -= excused_counts[what][0]
         hit -= excused_counts[what][1]
