@@ -7,7 +7,8 @@ MAKEFLAGS += --no-print-directory
 # thing once and a later ctest still finds the tests.
 TESTS_KEPT = $$(if grep -q -s -x 'BUILD_TESTING:BOOL=ON' $(BUILD_DIR)/CMakeCache.txt; then echo ON; else echo OFF; fi)
 
-.PHONY: all build run test coverage coverage-probe coverage-gcc package vm-test bench bench-plot clean
+.PHONY: all build run test coverage coverage-probe coverage-gcc package vm-test bench bench-plot \
+        clean
 
 all: build
 
@@ -51,9 +52,9 @@ coverage:
 coverage-probe:
 	bash tests/coverage/probe.sh .
 
-# The same gate measured by GCC 14 or later (Debian 13's; tests/coverage/gcc.sh): the unit and end-to-end cases must reach
-# every line, branch and condition of the system's code not excused in
-# tests/coverage/unreachable.txt. The reports stay in build/coverage-gcc/gcov-reports.
+# The same gate measured by GCC 14 or later (Debian 13's; tests/coverage/gcc.sh): the unit and
+# end-to-end cases must reach every line, branch and condition of the system's code not excused
+# in tests/coverage/unreachable.txt. The reports stay in build/coverage-gcc/gcov-reports.
 coverage-gcc:
 	bash tests/coverage/gcc.sh
 

@@ -17,7 +17,8 @@ if [ "$major" -lt 14 ]; then
     echo "GCC $major has no condition coverage (-fcondition-coverage came with GCC 14): skipped"
     exit 77
 fi
-gcov=$(command -v "gcov-$major" || command -v gcov) || { echo "FAIL: no gcov for GCC $major"; exit 1; }
+gcov=$(command -v "gcov-$major" || command -v gcov) \
+    || { echo "FAIL: no gcov for GCC $major"; exit 1; }
 gcov_tool=$(command -v "gcov-tool-$major" || command -v gcov-tool) \
     || { echo "FAIL: no gcov-tool for GCC $major"; exit 1; }
 command -v python3 > /dev/null || { echo "python3 is not installed: skipped"; exit 77; }
@@ -29,15 +30,16 @@ command -v python3 > /dev/null || { echo "python3 is not installed: skipped"; ex
 probe=$here/gcc_probe
 said=$(mktemp)
 trap 'rm -f "$said"' EXIT
-if python3 "$here/gcc_gate.py" /dev/null "$probe/unit_a.json" "$probe/unit_b.json" > "$said" 2>&1; then
-    echo "FAIL: the analysis passes the probe's reports, which miss a line, a branch and a condition"
+probe_reports=("$probe/unit_a.json" "$probe/unit_b.json")
+if python3 "$here/gcc_gate.py" /dev/null "${probe_reports[@]}" > "$said" 2>&1; then
+    echo "FAIL: the analysis passes the probe's reports, which miss a line, a branch, a condition"
     exit 1
 fi
 if ! diff <(grep -E '^[^ ]+:[0-9]+: ' "$said") "$probe/expected.txt"; then
     echo "FAIL: the analysis names other misses of the probe's reports than those above"
     exit 1
 fi
-if ! python3 "$here/gcc_gate.py" "$probe/excused.txt" "$probe/unit_a.json" "$probe/unit_b.json" > "$said"; then
+if ! python3 "$here/gcc_gate.py" "$probe/excused.txt" "${probe_reports[@]}" > "$said"; then
     cat "$said"
     echo "FAIL: the analysis refuses the probe's reports with every miss excused"
     exit 1

@@ -6,10 +6,11 @@ Each REPORT is what `gcov-14 --branch-probabilities --conditions --json-format -
 for one unit. Every line, branch and condition of the system's files is counted over all units
 together: a line is run, a branch taken or a condition outcome shown independent (GCC's MC/DC
 measure) if it is in any unit that compiled it, since a header's code is compiled, and counted,
-in each unit that uses it, and in any instantiation of a template. An entry `path:line: reason` of EXCLUSIONS excuses every line, branch
-and condition at that line. Branches gcov marks as `throw` are left out and counted apart: they
-are the edges by which an exception would leave a call, which no source condition has. Prints
-each miss as `path:line: ...`, then the totals; the status is 1 if anything is missed.
+in each unit that uses it, and in any instantiation of a template. An entry `path:line: reason`
+of EXCLUSIONS excuses every line, branch and condition at that line. Branches gcov marks as
+`throw` are left out and counted apart: they are the edges by which an exception would leave a
+call, which no source condition has. Prints each miss as `path:line: ...`, then the totals; the
+status is 1 if anything is missed.
 """
 import json
 import os
