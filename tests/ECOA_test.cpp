@@ -31,25 +31,23 @@ TEST(EcoaTypes, NewRecordsTakeTheirDefaults) {
 TEST(EcoaTypes, RangesStopWhereTheTypesSay) {
     struct range_case {
         std::int64_t value;
-        bool signed_32;
         bool seconds;
         bool nanoseconds;
     };
     constexpr std::array cases{
-        range_case{-2147483648LL, false, false, false},
-        range_case{-2147483647LL, true, false, false},
-        range_case{-1, true, false, false},
-        range_case{0, true, true, true},
-        range_case{999999999, true, true, true},
-        range_case{1000000000, true, true, false},
-        range_case{2147483647LL, true, true, false},
-        range_case{2147483648LL, false, true, false},
-        range_case{4294967295LL, false, true, false},
-        range_case{4294967296LL, false, false, false},
+        range_case{-2147483648LL, false, false},
+        range_case{-2147483647LL, false, false},
+        range_case{-1, false, false},
+        range_case{0, true, true},
+        range_case{999999999, true, true},
+        range_case{1000000000, true, false},
+        range_case{2147483647LL, true, false},
+        range_case{2147483648LL, true, false},
+        range_case{4294967295LL, true, false},
+        range_case{4294967296LL, false, false},
     };
     for (const range_case& row : cases) {
         SCOPED_TRACE(row.value);
-        EXPECT_EQ(ECOA::fits_signed_32_type(row.value), row.signed_32);
         EXPECT_EQ(ECOA::fits_seconds_type(row.value), row.seconds);
         EXPECT_EQ(ECOA::fits_nanoseconds_type(row.value), row.nanoseconds);
     }

@@ -42,10 +42,6 @@ inline constexpr nanoseconds_type nanoseconds_type_first = 0;
 inline constexpr nanoseconds_type nanoseconds_type_last = 999999999;
 inline constexpr log_elements_index_type log_elements_index_type_last = 255;
 
-/// True when a wider integer fits signed_32_type.
-constexpr bool fits_signed_32_type(std::int64_t value) {
-    return value >= signed_32_type_first && value <= signed_32_type_last;
-}
 /// True when a host seconds count fits seconds_type.
 constexpr bool fits_seconds_type(std::int64_t value) {
     return value >= 0 && value <= std::int64_t{seconds_type_last};
