@@ -2,7 +2,7 @@
 # (link-time optimisation generates it there), added up by cmake/stack_bound.py along the call
 # graph from each entry: the link fails when a stack is reserved below its bound with 25 % to
 # spare, or when a frame is dynamic, a call recursive or an indirect call unlisted
-# (docs/evidence-stack.md). Only GCC with link-time optimisation writes the figures of the code
+# (docs/evidence.md). Only GCC with link-time optimisation writes the figures of the code
 # linked; other builds are not bounded.
 #   tervok_stack_bound(TARGET ARGUMENTS...)    ARGUMENTS: the tool's --entry, --limit, --library
 find_program(TERVOK_PYTHON NAMES python3)

@@ -13,7 +13,7 @@ inline constexpr int real_time_priority = 40;
 
 /// Stack the loop needs below the caller's frame: at least the computed worst case of main and
 /// the SIGSYS handler on the same stack, with the C library's part, the signal frame and 25% to
-/// spare, which the link checks (cmake/stack_bound.py; 13 980 bytes on x86-64).
+/// spare, which the link checks (cmake/stack_bound.py; 14 480 bytes on x86-64 for commit 53ddf02).
 inline constexpr std::size_t loop_stack_need = 16384;
 
 /// What start-up failed to give back, read back from the kernel once it had tried: all false
