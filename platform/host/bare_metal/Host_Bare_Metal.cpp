@@ -20,7 +20,7 @@ namespace {
 
 // The wall clock's base: the real-time clock's seconds and the counter at the same moment.
 struct clock_base {
-    std::uint32_t frequency;
+    Counter_Time::rates counter; ///< the factors of the counter's frequency
     std::uint64_t ticks_at_start;
     std::int64_t seconds_at_start;
 };
@@ -104,18 +104,18 @@ void start_process() {
     start_uart();
     set_timer_control(0);
     route_timer_interrupt();
-    base.frequency = counter_frequency();
+    base.counter = Counter_Time::rates_of(counter_frequency());
     base.seconds_at_start = Board::reg(board_rtc, Board::pl031::data);
     base.ticks_at_start = counter_now();
 }
 
 int monotonic_now(nanoseconds& now) {
-    now = Counter_Time::to_nanoseconds(counter_now(), base.frequency);
+    now = Counter_Time::to_nanoseconds(counter_now(), base.counter);
     return 0;
 }
 
 int sleep_until(nanoseconds deadline) {
-    const std::uint64_t due = Counter_Time::first_tick_at(deadline, base.frequency);
+    const std::uint64_t due = Counter_Time::first_tick_at(deadline, base.counter);
     if (counter_now() >= due) {
         return 0;
     }
@@ -133,7 +133,7 @@ int sleep_until(nanoseconds deadline) {
 // Seconds and nanoseconds straight from the counter, without a division of nanoseconds back.
 int wall_clock(timespec& reading) {
     const Counter_Time::seconds_and_nanoseconds since_start =
-        Counter_Time::to_time(counter_now() - base.ticks_at_start, base.frequency);
+        Counter_Time::to_time(counter_now() - base.ticks_at_start, base.counter);
     reading.tv_sec = static_cast<std::time_t>(base.seconds_at_start +
                                               static_cast<std::int64_t>(since_start.seconds));
     reading.tv_nsec = static_cast<long>(since_start.nanoseconds);
