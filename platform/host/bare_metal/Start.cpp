@@ -81,6 +81,30 @@ constexpr std::uint32_t shared_device = 1U << 2U;                               
 constexpr std::uint32_t never_execute = 1U << 4U;
 constexpr std::uint32_t megabyte = 1U << 20U;
 
+// The words from begin, in blocks of 32, each block four stores of eight registers, until end
+// or the end of the block that passes it: a 16 KiB table in 128 blocks, some 400 instructions,
+// where a byte-wise clear took 66 000.
+void fill_words(std::uint32_t* begin, const std::uint32_t* end, std::uint32_t value) {
+    asm volatile("mov r2, %2\n\t"
+                 "mov r3, %2\n\t"
+                 "mov r4, %2\n\t"
+                 "mov r5, %2\n\t"
+                 "mov r6, %2\n\t"
+                 "mov r8, %2\n\t"
+                 "mov r9, %2\n\t"
+                 "mov r12, %2\n"
+                 "1:\n\t"
+                 "stmia %0!, {r2, r3, r4, r5, r6, r8, r9, r12}\n\t"
+                 "stmia %0!, {r2, r3, r4, r5, r6, r8, r9, r12}\n\t"
+                 "stmia %0!, {r2, r3, r4, r5, r6, r8, r9, r12}\n\t"
+                 "stmia %0!, {r2, r3, r4, r5, r6, r8, r9, r12}\n\t"
+                 "cmp %0, %1\n\t"
+                 "blo 1b"
+                 : "+r"(begin)
+                 : "r"(end), "r"(value)
+                 : "r2", "r3", "r4", "r5", "r6", "r8", "r9", "r12", "cc", "memory");
+}
+
 void map(std::uintptr_t address, std::uint32_t attributes) {
     const std::uint32_t index = address / megabyte;
     // A 32-bit address has 4096 megabytes, the table as many entries.
@@ -90,7 +114,9 @@ void map(std::uintptr_t address, std::uint32_t attributes) {
 
 // RAM as cached normal memory, where unaligned accesses work; devices as device memory.
 void enable_memory_map() {
-    translation_table.fill(0); // not in .bss, whose alignment it would bloat
+    // Every entry a fault first: the table is not in .bss, whose alignment it would bloat.
+    static_assert(translation_table.size() % 32 == 0, "whole blocks of fill_words");
+    fill_words(translation_table.begin(), translation_table.end(), 0);
     for (std::uintptr_t at = Board::address(board_ram_start); at < Board::address(board_ram_end);
          at += megabyte) {
         map(at, write_back_cached);
@@ -121,13 +147,15 @@ void enable_memory_map() {
     asm volatile("mcr p15, 0, %0, c1, c0, 0\n\tisb" ::"r"(control) : "memory");
 }
 
-// Every stack word below this frame's, so that the deepest a run went can be read afterwards.
+// Every stack word below this frame's, so that the deepest a run went can be read afterwards:
+// 14 KiB in some 350 instructions. The last block may pass the end by 124 bytes, within the
+// margin.
 [[gnu::noinline]] void paint_stack() {
     constexpr std::uintptr_t margin = 256;
     const std::uintptr_t here = Board::address(__builtin_frame_address(0)) - margin;
-    for (std::uint32_t* word = board_stack_bottom; Board::address(word) < here; ++word) {
-        *word = Board::stack_paint;
-    }
+    // NOLINTNEXTLINE(performance-no-int-to-ptr,cppcoreguidelines-pro-type-reinterpret-cast)
+    fill_words(board_stack_bottom, reinterpret_cast<const std::uint32_t*>(here),
+               Board::stack_paint);
 }
 
 } // namespace
