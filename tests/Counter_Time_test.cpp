@@ -148,6 +148,31 @@ TEST(CounterTime, FactorsGiveWhatTheDivisionGives) {
     }
 }
 
+// A clock read from its mark gives what to_time gives, read as often as a pass reads it, less
+// often, or after a long stall, and its mark stays on the second it was last read in.
+TEST(CounterTime, TimeFromTheLastSecondIsTheTimeFromTheStart) {
+    for (const std::uint32_t frequency : frequencies) {
+        const Counter_Time::rates counter = rates_of(frequency);
+        Counter_Time::second_mark mark{};
+        std::uint64_t ticks = 0;
+        for (const std::uint64_t step :
+             {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{frequency / 20},
+              std::uint64_t{frequency / 20}, std::uint64_t{frequency - 1}, std::uint64_t{1},
+              std::uint64_t{frequency}, std::uint64_t{frequency} + 1, std::uint64_t{frequency} * 7,
+              std::uint64_t{frequency} * 31'557'600 + 3, std::uint64_t{2}}) {
+            ticks += step;
+            const Counter_Time::seconds_and_nanoseconds from_mark = to_time(ticks, mark, counter);
+            const Counter_Time::seconds_and_nanoseconds from_start = to_time(ticks, counter);
+            EXPECT_EQ(from_mark.seconds, from_start.seconds) << ticks << " ticks at " << frequency;
+            EXPECT_EQ(from_mark.nanoseconds, from_start.nanoseconds)
+                << ticks << " ticks at " << frequency;
+            EXPECT_EQ(mark.seconds, from_start.seconds) << ticks << " ticks at " << frequency;
+            EXPECT_EQ(mark.ticks, from_start.seconds * frequency)
+                << ticks << " ticks at " << frequency;
+        }
+    }
+}
+
 TEST(CounterTime, AnInstantBeforeTheStartIsTheFirstTick) {
     for (const std::int64_t instant :
          {std::int64_t{0}, std::int64_t{-1}, std::numeric_limits<std::int64_t>::min()}) {

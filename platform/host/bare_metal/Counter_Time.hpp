@@ -64,6 +64,9 @@ constexpr product times(std::uint64_t count, const factor& by) {
     const auto low = static_cast<std::uint32_t>(count);
     const auto high = static_cast<std::uint32_t>(count >> 32U);
     const auto [f0, f1, f2] = by.fraction;
+    if ((f0 | f1 | f2) == 0) { // a whole ratio, as 10^9 / 62.5 MHz is: the fraction adds nothing
+        return {.whole = count * by.whole, .exact = true};
+    }
     // count * fraction, 160 bits, word by word, of which the lowest only carries.
     std::uint64_t sum = multiply_add(low, f0, 0, 0);
     sum = multiply_add(low, f1, sum >> 32U, 0);
@@ -80,13 +83,15 @@ constexpr product times(std::uint64_t count, const factor& by) {
 
 /// The factors of a counter at frequency hertz, at least 1, computed once.
 struct rates {
+    std::uint32_t frequency;
     factor nanoseconds_per_tick;
     factor seconds_per_tick;
     factor ticks_per_nanosecond;
 };
 
 constexpr rates rates_of(std::uint32_t frequency) {
-    return {.nanoseconds_per_tick = factor_of(nanoseconds_per_second, frequency),
+    return {.frequency = frequency,
+            .nanoseconds_per_tick = factor_of(nanoseconds_per_second, frequency),
             .seconds_per_tick = factor_of(1, frequency),
             .ticks_per_nanosecond = factor_of(frequency, nanoseconds_per_second)};
 }
@@ -103,6 +108,28 @@ constexpr seconds_and_nanoseconds to_time(std::uint64_t ticks, const rates& coun
     // Both modulo 2^64, their difference below 10^9 and so exact.
     const std::uint64_t nanoseconds = times(ticks, counter.nanoseconds_per_tick).whole;
     return {.seconds = seconds, .nanoseconds = nanoseconds - (seconds * nanoseconds_per_second)};
+}
+
+/// A clock's last whole second: the tick it began at, and the seconds to it.
+struct second_mark {
+    std::uint64_t ticks;
+    std::uint64_t seconds;
+};
+
+/// The time of ticks, at or after the mark's, as to_time gives it; the mark moves on to the
+/// second ticks are in. Read within a second of its mark, as a clock read every pass is, the time
+/// takes one conversion, not two.
+constexpr seconds_and_nanoseconds to_time(std::uint64_t ticks, second_mark& mark,
+                                          const rates& counter) {
+    std::uint64_t since = ticks - mark.ticks;
+    if (since >= counter.frequency) {
+        const std::uint64_t seconds = times(since, counter.seconds_per_tick).whole;
+        mark.seconds += seconds;
+        mark.ticks += seconds * counter.frequency;
+        since -= seconds * counter.frequency;
+    }
+    return {.seconds = mark.seconds,
+            .nanoseconds = times(since, counter.nanoseconds_per_tick).whole};
 }
 
 /// The same time in nanoseconds, for the 292 years a signed nanosecond count holds.

@@ -22,6 +22,7 @@ namespace {
 struct clock_base {
     Counter_Time::rates counter; ///< the factors of the counter's frequency
     std::uint64_t ticks_at_start;
+    Counter_Time::second_mark wall; ///< the wall clock's last second, in ticks since the start
     std::int64_t seconds_at_start;
 };
 clock_base base;
@@ -133,7 +134,7 @@ int sleep_until(nanoseconds deadline) {
 // Seconds and nanoseconds straight from the counter, without a division of nanoseconds back.
 int wall_clock(timespec& reading) {
     const Counter_Time::seconds_and_nanoseconds since_start =
-        Counter_Time::to_time(counter_now() - base.ticks_at_start, base.counter);
+        Counter_Time::to_time(counter_now() - base.ticks_at_start, base.wall, base.counter);
     reading.tv_sec = static_cast<std::time_t>(base.seconds_at_start +
                                               static_cast<std::int64_t>(since_start.seconds));
     reading.tv_nsec = static_cast<long>(since_start.nanoseconds);
