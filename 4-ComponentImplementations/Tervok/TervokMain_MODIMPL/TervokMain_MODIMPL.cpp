@@ -27,7 +27,7 @@ std::size_t progress_line(const ECOA::hr_time_type& now, progress_line_buffer& l
     char* out = Decimal_Image::put(line.data(), now.seconds);
     *out++ = ':';
     out = Decimal_Image::put(out, now.nanoseconds);
-    out = std::ranges::copy(progress_tail, out).out;
+    out = std::copy_n(progress_tail.data(), progress_tail.size(), out);
     return static_cast<std::size_t>(out - line.data());
 }
 
