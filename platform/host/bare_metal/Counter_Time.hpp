@@ -28,7 +28,8 @@ constexpr factor factor_of(std::uint32_t numerator, std::uint32_t denominator) {
     };
     const auto divide = [denominator](std::uint64_t rest) {
         const std::uint64_t dividend = rest << 32U;
-        return step{static_cast<std::uint32_t>(dividend / denominator), dividend % denominator};
+        return step{.word = static_cast<std::uint32_t>(dividend / denominator),
+                    .rest = dividend % denominator};
     };
     const step high = divide(numerator % denominator);
     const step middle = divide(high.rest);
