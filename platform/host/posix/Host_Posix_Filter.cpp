@@ -194,6 +194,7 @@ bool is_x32(const refused_call& call) {
 } // namespace
 
 std::string_view abi_name(const refused_call& call) {
+    // cppcheck-suppress knownConditionTrueFalse ; always false where there is no x32 ABI
     if (is_x32(call)) {
         return "x32";
     }
@@ -215,6 +216,7 @@ std::string_view abi_name(const refused_call& call) {
 }
 
 long number_in_abi(const refused_call& call) {
+    // cppcheck-suppress knownConditionTrueFalse ; always false where there is no x32 ABI
     return is_x32(call) ? static_cast<long>(static_cast<unsigned long>(call.call) & ~x32_bit)
                         : call.call;
 }
