@@ -3,6 +3,7 @@
 #   apt-get install qemu-system-arm     # to run it and its tests
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR arm)
+set(TERVOK_HOST bare_metal CACHE STRING "The host the build is for: a folder of platform/host")
 find_program(TERVOK_BARE_METAL_CXX arm-none-eabi-g++)
 if(NOT TERVOK_BARE_METAL_CXX)
     message(FATAL_ERROR "arm-none-eabi-g++ is needed for the board's image: apt-get install "
