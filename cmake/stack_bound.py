@@ -106,6 +106,7 @@ AARCH64_PRE_DECREMENT = re.compile(r"^(?:stp|str)\s+.*\[sp, #-(\d+)\]!")
 AARCH64_SUB_SP = re.compile(r"^sub\s+sp, sp, #(0x[0-9a-f]+|\d+)(?:, lsl #12)?")
 X86_PUSH = re.compile(r"^push\s+%")
 X86_SUB_SP = re.compile(r"^sub\s+\$(0x[0-9a-f]+),%rsp")
+RISCV_ADDI_SP = re.compile(r"^(?:c\.)?addi(?:16sp)?\s+sp,\s*sp,\s*-(\d+)$")
 
 
 def count_registers(text):
@@ -137,6 +138,11 @@ def instruction_frame(arch, instruction):
         if match := AARCH64_SUB_SP.match(instruction):
             value = int(match.group(1), 0)
             return value << 12 if "lsl #12" in instruction else value
+    elif arch == "riscv":
+        # The prologue's addi sp,sp,-N; the return address and saved registers are stored
+        # inside that frame (sd ra / sw ra), which no other instruction moves.
+        if match := RISCV_ADDI_SP.match(instruction):
+            return int(match.group(1))
     elif arch == "x86_64":
         if X86_PUSH.match(instruction):
             return 8
@@ -145,10 +151,11 @@ def instruction_frame(arch, instruction):
     return 0
 
 
-def call_of(arch, instruction):
+def call_of(arch, instruction, comment=""):
     """('direct', symbol), ('tail', symbol), ('indirect', text), ('jump', text) or None. An
     indirect jump in compiled code is a switch's table or a sibling call, which the compiler's
-    graph shows as an indirect call; in code it did not compile, it is refused as a call is."""
+    graph shows as an indirect call; in code it did not compile, it is refused as a call is.
+    comment is what objdump wrote after the instruction (RISC-V: the target of a far call)."""
     mnemonic = instruction.split()[0] if instruction.split() else ""
     target = re.search(r"<([^>+]+)(\+0x[0-9a-f]+)?>", instruction)
     if arch == "arm":
@@ -169,6 +176,22 @@ def call_of(arch, instruction):
             return ("jump", instruction)
         if mnemonic == "b" and target and not target.group(2):
             return ("tail", target.group(1))
+    elif arch == "riscv":
+        # jal and j within reach; a far call or tail call (auipc and jalr through ra or t1) has
+        # its target in objdump's comment.
+        far = re.search(r"<([^>+]+)>", comment)
+        if mnemonic in ("jal", "c.jal") and target:
+            return ("direct", target.group(1))
+        if mnemonic in ("j", "c.j") and target and not target.group(2):
+            return ("tail", target.group(1))
+        if mnemonic == "jalr" and far and re.match(r"^jalr\s+ra,", instruction):
+            return ("direct", far.group(1))
+        if mnemonic in ("jalr", "jr") and far and re.match(r"^jalr\s+zero,|^jr\s+t1", instruction):
+            return ("tail", far.group(1))
+        if mnemonic in ("jalr", "c.jalr"):
+            return ("indirect", instruction)
+        if mnemonic in ("jr", "c.jr"):
+            return ("jump", instruction)
     elif arch == "x86_64":
         if mnemonic == "call" and target and "*" not in instruction:
             return ("direct", target.group(1))
@@ -195,6 +218,8 @@ def read_image(objdump, image):
         arch = "arm"
     elif header and "aarch64" in header.group(1):
         arch = "aarch64"
+    elif header and "riscv" in header.group(1):
+        arch = "riscv"
     functions, name = {}, None
     start_re = re.compile(r"^[0-9a-f]+ <([^>]+)>:$")
     line_re = re.compile(r"^\s*[0-9a-f]+:\s+(.*)$")
@@ -203,11 +228,11 @@ def read_image(objdump, image):
             name = match.group(1)
             functions[name] = Code(0, set(), [], [])
         elif name and (match := line_re.match(line)):
-            instruction = re.split(r"\s(?:@|#|;)\s", match.group(1))[0].strip()
-            instruction = re.sub(r"^(?:notrack|bnd)\s+", "", instruction)
+            instruction, *comment = re.split(r"\s(?:@|#|;)\s", match.group(1), maxsplit=1)
+            instruction = re.sub(r"^(?:notrack|bnd)\s+", "", instruction.strip())
             code = functions[name]
             frame = instruction_frame(arch, instruction)
-            call = call_of(arch, instruction)
+            call = call_of(arch, instruction, comment[0] if comment else "")
             functions[name] = Code(code.frame + frame, code.calls, code.indirect, code.jumps)
             if call and call[0] in ("direct", "tail") and call[1] != name:
                 code.calls.add(call[1].split("@")[0])
