@@ -16,8 +16,8 @@ build:
 	cmake --preset $(PRESET)
 	cmake --build --preset $(PRESET)
 
-# The program alone: running it needs neither GoogleTest nor the tests. The bare-metal preset's
-# image runs on QEMU's virt board in real time, on this terminal.
+# The program alone: running it needs neither GoogleTest nor the tests. The bare-metal and
+# riscv-virt presets' images run on QEMU's virt boards in real time, on this terminal.
 # The program replaces the recipe's shell, so that Ctrl-C ends it as it ends any program, with
 # make's one "Interrupt" line.
 run:
@@ -26,6 +26,9 @@ run:
 ifeq ($(PRESET),bare-metal)
 	@echo "The board's image on QEMU's virt machine: Ctrl-A X leaves QEMU." >&2
 	exec bash platform/host/bare_metal/qemu-virt.sh $(BUILD_DIR)/tervok
+else ifeq ($(PRESET),riscv-virt)
+	@echo "The RISC-V board's image on QEMU's riscv64 virt machine: Ctrl-A X leaves QEMU." >&2
+	exec bash platform/host/riscv_virt/qemu-virt.sh $(BUILD_DIR)/tervok
 else
 	exec $(BUILD_DIR)/tervok
 endif

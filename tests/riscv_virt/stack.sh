@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The stack bound of the RISC-V board's image, which cmake/stack_bound.py computed at the link
+# from GCC's figures and the image's disassembly: stack.sh IMAGE OBJDUMP NM CASE
+#   bound         the figures as linked: each stack's bound within what virt.ld reserves
+#   unlisted_call a call of the image that the figures lose (board_trap's to memmove): refused,
+#                 naming it, so the tool reads RISC-V's calls (jal)
+#   small_figure  board_trap's frame given as 16 bytes: the bound still takes the 448 or so its
+#                 prologue takes (addi sp,sp,-N), so the tool reads RISC-V's frames
+set -u
+image=$1
+objdump=$2
+nm=$3
+case=$4
+here=$(cd "$(dirname "$0")" && pwd)
+tool=$here/../../cmake/stack_bound.py
+fail() { echo "FAIL: $*"; exit 1; }
+command -v python3 > /dev/null || { echo "skipped: python3 is not installed"; exit 77; }
+compgen -G "$image.ltrans*.ltrans.ci" > /dev/null \
+    || { echo "skipped: no figures beside $image (a GCC build with link-time optimisation writes them)"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$image".ltrans*.ltrans.ci "$image".ltrans*.ltrans.su "$work/"
+
+case "$case" in
+bound) ;;
+unlisted_call) sed -i '/sourcename: "board_trap" targetname: "memmove"/d' "$work"/*.ci ;;
+small_figure)
+    grep -q -E '^node: \{ title: "board_trap" .*\\n[0-9]+ bytes \(static\)" \}$' "$work"/*.ci \
+        || fail "board_trap has no static frame in the figures"
+    sed -i -E '/title: "board_trap"/s/\\n[0-9]+ bytes \(static\)/\\n16 bytes (static)/' "$work"/*.ci
+    sed -i -E 's/^(.*:board_trap)\t[0-9]+\tstatic$/\1\t16\tstatic/' "$work"/*.su
+    ;;
+*) echo "unknown case $case"; exit 2 ;;
+esac
+python3 "$tool" --ci "$work/*.ci" "$work/*.su" --image "$image" --objdump "$objdump" --nm "$nm" \
+    --indirect "$here/../../cmake/stack_indirect.txt" --margin 25 \
+    --entry board_start:stack --entry board_trap:trap \
+    --limit stack=board_stack_bottom..board_stack_top \
+    --limit trap=board_stack_top..board_trap_stack_top > "$work/out" 2>&1
+status=$?
+case "$case" in
+bound)
+    [ "$status" -eq 0 ] || fail "refused: $(cat "$work/out")"
+    grep -q -E '^board_start: [0-9]+ bytes: board_start [0-9]+ > ' "$work/out" || fail "no bound of board_start: $(cat "$work/out")"
+    grep -q -E '^board_trap: [0-9]+ bytes: board_trap [0-9]+ > ' "$work/out" || fail "no bound of board_trap: $(cat "$work/out")"
+    echo "ok: $(grep '^stack' "$work/out" | tr '\n' ';')"
+    ;;
+unlisted_call)
+    [ "$status" -ne 0 ] || fail "passed: $(cat "$work/out")"
+    grep -q 'board_trap: the image calls memmove, which the call graph does not' "$work/out" \
+        || fail "refused, but not for the call to memmove: $(cat "$work/out")"
+    echo "ok: refused: $(cat "$work/out")"
+    ;;
+small_figure)
+    [ "$status" -eq 0 ] || fail "refused: $(cat "$work/out")"
+    frame=$(sed -n -E 's/^board_trap: [0-9]+ bytes: board_trap ([0-9]+) > .*/\1/p' "$work/out")
+    [ -n "$frame" ] && [ "$frame" -gt 16 ] || fail "board_trap's frame taken as ${frame:-nothing}: $(cat "$work/out")"
+    echo "ok: board_trap's frame is its prologue's $frame bytes, not the 16 given"
+    ;;
+esac
