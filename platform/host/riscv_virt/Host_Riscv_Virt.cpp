@@ -23,6 +23,10 @@ struct clock_base {
 };
 clock_base base;
 
+// The counter's factors (platform/host/bare_metal/Counter_Time.hpp), made once at start from the
+// frequency virt.ld gives.
+Counter_Time::rates counter{};
+
 constexpr std::uint64_t never = std::numeric_limits<std::uint64_t>::max();
 
 std::uint32_t counter_frequency() {
@@ -60,6 +64,7 @@ void write_uart(std::string_view text) {
 // The timer's interrupt is enabled in mie, so that it wakes the processor from WFI, but is never
 // taken: mstatus.MIE stays clear (the reset clears it), and the sleep clears the interrupt itself.
 void start_process() {
+    counter = Counter_Time::rates_of(counter_frequency());
     start_uart();
     set_timer_compare(never);
     asm volatile("csrs mie, %0" ::"r"(Board::csr::machine_timer_interrupt) : "memory");
@@ -68,12 +73,12 @@ void start_process() {
 }
 
 int monotonic_now(nanoseconds& now) {
-    now = Counter_Time::to_nanoseconds(counter_now(), counter_frequency());
+    now = Counter_Time::to_nanoseconds(counter_now(), counter);
     return 0;
 }
 
 int sleep_until(nanoseconds deadline) {
-    const std::uint64_t due = Counter_Time::first_tick_at(deadline, counter_frequency());
+    const std::uint64_t due = Counter_Time::first_tick_at(deadline, counter);
     if (counter_now() >= due) {
         return 0;
     }
@@ -90,7 +95,7 @@ int sleep_until(nanoseconds deadline) {
 // from 1970.
 int wall_clock(timespec& reading) {
     const auto since_start = static_cast<std::uint64_t>(
-        Counter_Time::to_nanoseconds(counter_now() - base.ticks_at_start, counter_frequency()));
+        Counter_Time::to_nanoseconds(counter_now() - base.ticks_at_start, counter));
     const std::uint64_t now = base.nanoseconds_at_start + since_start;
     reading.tv_sec = static_cast<std::time_t>(now / Counter_Time::nanoseconds_per_second);
     reading.tv_nsec = static_cast<long>(now % Counter_Time::nanoseconds_per_second);
