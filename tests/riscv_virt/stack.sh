@@ -2,8 +2,8 @@
 # The stack bound of the RISC-V board's image, which cmake/stack_bound.py computed at the link
 # from GCC's figures and the image's disassembly: stack.sh IMAGE OBJDUMP NM CASE
 #   bound         the figures as linked: each stack's bound within what virt.ld reserves
-#   unlisted_call a call of the image that the figures lose (board_trap's to memmove): refused,
-#                 naming it, so the tool reads RISC-V's calls (jal)
+#   unlisted_call a call of the image that the figures lose (board_trap's to Fatal_Error::raise):
+#                 refused, naming it, so the tool reads RISC-V's calls (jal)
 #   small_figure  board_trap's frame given as 16 bytes: the bound still takes the 448 or so its
 #                 prologue takes (addi sp,sp,-N), so the tool reads RISC-V's frames
 set -u
@@ -23,7 +23,11 @@ cp "$image".ltrans*.ltrans.ci "$image".ltrans*.ltrans.su "$work/"
 
 case "$case" in
 bound) ;;
-unlisted_call) sed -i '/sourcename: "board_trap" targetname: "memmove"/d' "$work"/*.ci ;;
+unlisted_call)
+    grep -q 'sourcename: "board_trap" targetname: "[^"]*Fatal_Error5raise' "$work"/*.ci \
+        || fail "board_trap calls no Fatal_Error::raise in the figures"
+    sed -i '/sourcename: "board_trap" targetname: "[^"]*Fatal_Error5raise/d' "$work"/*.ci
+    ;;
 small_figure)
     grep -q -E '^node: \{ title: "board_trap" .*\\n[0-9]+ bytes \(static\)" \}$' "$work"/*.ci \
         || fail "board_trap has no static frame in the figures"
@@ -47,8 +51,8 @@ bound)
     ;;
 unlisted_call)
     [ "$status" -ne 0 ] || fail "passed: $(cat "$work/out")"
-    grep -q 'board_trap: the image calls memmove, which the call graph does not' "$work/out" \
-        || fail "refused, but not for the call to memmove: $(cat "$work/out")"
+    grep -q 'board_trap: the image calls .*Fatal_Error.*raise.*, which the call graph does not' "$work/out" \
+        || fail "refused, but not for the call to Fatal_Error::raise: $(cat "$work/out")"
     echo "ok: refused: $(cat "$work/out")"
     ;;
 small_figure)
