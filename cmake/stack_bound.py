@@ -207,6 +207,10 @@ def call_of(arch, instruction, comment=""):
 Code = collections.namedtuple("Code", "frame calls indirect jumps")
 
 
+# Any call into the procedure linkage table, a call of the C library.
+PLT = "@plt"
+
+
 def read_image(objdump, image):
     """Each function of the image: the bytes its instructions take off the stack pointer, added
     up over the whole function (more than any one path takes), its calls and indirect calls."""
@@ -234,7 +238,12 @@ def read_image(objdump, image):
             frame = instruction_frame(arch, instruction)
             call = call_of(arch, instruction, comment[0] if comment else "")
             functions[name] = Code(code.frame + frame, code.calls, code.indirect, code.jumps)
-            if call and call[0] in ("direct", "tail") and call[1] != name:
+            if call and call[0] in ("direct", "tail") and "@plt" in call[1]:
+                # A call into the procedure linkage table: the C library's, bounded by its
+                # table. Which function it is, objdump's names of the table's entries do not
+                # always say (Debian 13's for arm64 name some by a neighbour's, "+0x8").
+                code.calls.add(PLT)
+            elif call and call[0] in ("direct", "tail") and call[1] != name:
                 code.calls.add(call[1].split("@")[0])
             elif call and call[0] == "indirect":
                 code.indirect.append(instruction)
@@ -363,7 +372,9 @@ def analyse(args):
                     listed.add(plain(target))
                     listed.add(nodes[target].label if target in nodes else target)
             if node.name in image:
-                for name in image[node.name].calls:
+                if PLT in image[node.name].calls:
+                    result.append(("name", PLT, ""))
+                for name in image[node.name].calls - {PLT}:
                     if not any(same(name, other) for other in listed):
                         raise Failure(f"{node.location}: {node.label}: the image calls {name}, "
                                       f"which the call graph does not")
@@ -393,6 +404,12 @@ def analyse(args):
                 return max(node.size, image[node.name].frame)
             return node.size
         name = plain(key)
+        if name == PLT:
+            # The deepest the table allows: the call's own function cannot be told.
+            if not library:
+                raise Failure(f"{args.image}: a call into the procedure linkage table, and no "
+                              f"table of the C library's figures")
+            return max(figure for name, figure in library.items() if not name.startswith("@"))
         if name in image:
             return image[name].frame
         if name in library:
