@@ -19,7 +19,7 @@ packages=git,ca-certificates,g++,cmake,make,python3,libgtest-dev,libgmock-dev,go
 packages+=,lintian,libcap2-bin,systemd,man-db,perl,libbenchmark-dev,clang,libclang-rt-dev,llvm,clang-tidy
 packages+=,clang-format,cppcheck,g++-aarch64-linux-gnu,g++-arm-linux-gnueabihf,qemu-user
 packages+=,qemu-system-arm,gcc-arm-none-eabi,picolibc-arm-none-eabi
-packages+=,libstdc++-arm-none-eabi-picolibc,dpkg-dev,file,procps,util-linux
+packages+=,libstdc++-arm-none-eabi-picolibc,gdb-multiarch,dpkg-dev,file,procps,util-linux
 # The RISC-V board's image, which only Debian 13 has a C++ library for.
 packages+=,gcc-riscv64-unknown-elf,picolibc-riscv64-unknown-elf
 packages+=,libstdc++-riscv64-unknown-elf-picolibc,qemu-system-riscv

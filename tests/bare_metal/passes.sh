@@ -1,0 +1,274 @@
+#!/usr/bin/env bash
+# The board's instructions per pass, counted under QEMU in virtual time, against the budget:
+#   passes.sh IMAGE CXX OBJCOPY OBJDUMP BUDGET CASE
+#   first     the first pass of a run from 2026-12-21T00:00:00
+#   steady    the 2nd to the 60th pass of that run, each woken from the sleep
+#   catch_up  a stall of 510 ms at the end of the 20th pass (a debugger holds the processor: see
+#             run_stalled), and the 10 late passes that follow it back to back until the loop is
+#             on its grid again
+#   range     the pass that meets the range error: the real-time clock started at
+#             2106-02-07T06:28:14, the last second its 32 bits hold, run to the image's end
+#   probe     each of the four against a budget one instruction below its most: each must fail,
+#             naming the pass over its budget
+# Each checks the passes of its scenario against its line in BUDGET ("scenario instructions").
+#
+# Counting: QEMU runs one instruction a translation block and logs each (-d exec,nochain), so a
+# log line is an instruction executed. A pass ends where the processor goes idle, at the wfi of
+# Host::sleep_until, or, when it does not sleep because its next deadline has already gone, at
+# the return of its deadline check (the platform's monotonic_now, called once a pass and once by
+# the start-up, at the first grid point). The first pass runs from that first grid point, where
+# the platform's first period starts, to the first wake-up; what the board does before it (its
+# reset, the memory map, the painted stack, the host's start) comes before the grid, in no
+# period, and is printed apart. The last pass of the range run ends with the image, in its exit.
+# Only the image's own instructions count: the stall's, in RAM outside the image, do not.
+#
+# With TERVOK_BOARD_TRACE set to a folder, the runs' instruction logs are kept there (for the
+# board's coverage, bench/board_coverage).
+set -u
+image=$1
+cxx=$2
+objcopy=$3
+objdump=$4
+budget_file=$5
+case_name=$6
+here=$(cd "$(dirname "$0")" && pwd)
+qemu=$here/../../platform/host/bare_metal/qemu-virt.sh
+work=$(mktemp -d)
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2> /dev/null; done; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+skip() { echo "skipped: $*"; exit 77; }
+scenarios=(first steady catch_up range)
+case "$case_name" in
+first | steady | catch_up | range | probe) ;;
+*) echo "unknown case $case_name"; exit 2 ;;
+esac
+command -v qemu-system-arm > /dev/null || skip "qemu-system-arm is not installed (apt-get install qemu-system-arm)"
+if [ "$case_name" = catch_up ] || [ "$case_name" = probe ]; then
+    command -v gdb-multiarch > /dev/null || skip "the stall needs gdb-multiarch (apt-get install gdb-multiarch)"
+fi
+[ -r "$budget_file" ] || fail "no budget at $budget_file"
+
+virtual_time=(-icount shift=0,sleep=off)
+
+# The image's addresses: its code, the wfi of the sleep, and the returns of the deadline check.
+hex() { printf '%08x' "$((16#$1))"; }
+disassembly=$("$objdump" -d "$image") || fail "$objdump cannot read $image"
+read -r text_start text_size < <("$objdump" -h "$image" | awk '$2 == ".text" { print $4, $3 }')
+[ -n "${text_start:-}" ] || fail "no .text in $image"
+text_end=$(printf '%08x' $((16#$text_start + 16#$text_size)))
+wfi=$(echo "$disassembly" | awk '/<_ZN4Host11sleep_untilEx>:/ { on = 1 } on && /\twfi/ { sub(":", "", $1); print $1; exit }')
+check=_ZN15Tervok_Platform12_GLOBAL__N_113monotonic_nowEv
+returns=$(echo "$disassembly" | awk -v check="<$check>" '
+    after { sub(":", "", $1); print $1; after = 0 }
+    $NF == check && /\tbl\t/ { after = 1 }')
+[ -n "$wfi" ] || fail "no wfi in Host::sleep_until of $image"
+[ "$(echo "$returns" | wc -w)" -eq 2 ] \
+    || fail "the deadline check ($check) is not called from two places, the start-up and the pass: $returns"
+symbol() { echo "$disassembly" | awk -v name="<$1>:" '$2 == name { print $1; exit }'; }
+
+lines() { if [ -f "$1" ]; then tr -d -c "\r" < "$1" | wc -c; else echo 0; fi; }
+
+# run_plain NAME BASE LINES: the image from the clock's base until LINES progress lines (or its end).
+run_plain() {
+    TERVOK_QEMU_TRACE=$work/$1.trace bash "$qemu" "$image" -monitor none -serial "file:$work/$1.out" \
+        "${virtual_time[@]}" -rtc "base=$2,clock=vm" \
+        < /dev/null > /dev/null 2> "$work/$1.err" &
+    local pid=$!
+    pids+=("$pid")
+    for _ in $(seq 1200); do
+        [ "$(lines "$work/$1.out")" -ge "$3" ] && break
+        kill -0 "$pid" 2> /dev/null || break
+        sleep 0.05
+    done
+    kill "$pid" 2> /dev/null
+    wait "$pid"
+    echo $? > "$work/$1.status"
+}
+
+# run_stalled NAME BASE: 20 passes, a stall of 510 ms at the end of the 20th, 20 passes more.
+# Why a stall made so: with -icount sleep=off virtual time moves only with the instructions run,
+# or when the processor idles to its next timer; a debugger that only holds the image holds
+# virtual time too, and nothing is late after it. So gdb, stopped after the 20th pass's deadline
+# check, runs the routine of stall.S from the end of RAM, outside the image: it idles on the timer
+# for 510 ms and goes back with the registers, flags and timer as it found them. The image is the
+# one that ships, unchanged, and the run is the same every time. (Moving the loop's deadline back
+# from gdb would take the same path through the loop, but with a clock that was never late.)
+# gdb stops only where the image is running (the deadline check's entry and return, by turns):
+# QEMU 7.2 in virtual time does not go on after a stop just after a wake-up. And it goes on only
+# from a place with no breakpoint set, so that it never steps.
+run_stalled() {
+    "$cxx" -mcpu=cortex-a15 -mthumb -c -x assembler "$here/stall.S" -o "$work/stall.o" \
+        || fail "cannot assemble stall.S"
+    "$objcopy" -O binary "$work/stall.o" "$work/stall.bin" || fail "cannot extract the stall"
+    local stall_symbols
+    stall_symbols=$("${objdump}" -t "$work/stall.o")
+    offset() { echo "$stall_symbols" | awk -v name="$1" '$NF == name { print $1 }'; }
+    local at=$(( $(board_symbol board_ram_end) - 4096 ))
+    local gic=$(( $(board_symbol board_gic_distributor) ))
+    local interrupt=$(( $(board_symbol board_timer_interrupt) ))
+    local entry=0x$(symbol "$check")
+    local back
+    back=0x$(echo "$returns" | sed -n 2p)
+    local script=$work/stall.gdb
+    {
+        echo "set pagination off"
+        echo "set confirm off"
+        echo "target remote $work/gdb.socket"
+        # The deadline check's entry and its return alternate: the first entry is the start-up's.
+        echo "set \$pass = 0"
+        echo "while \$pass < 20"
+        echo "  break *$entry"
+        echo "  continue"
+        echo "  delete"
+        echo "  break *$back"
+        echo "  continue"
+        echo "  delete"
+        echo "  set \$pass = \$pass + 1"
+        echo "end"
+        echo "restore $work/stall.bin binary $at"
+        echo "set {unsigned int}($at + 0x$(offset gic_clear_pending)) = $((gic + 0x280 + interrupt / 32 * 4))"
+        echo "set {unsigned int}($at + 0x$(offset timer_bit)) = $((1 << (interrupt % 32)))"
+        echo "set {unsigned int}($at + 0x$(offset ticks)) = 31875000"
+        echo "set {unsigned int}($at + 0x$(offset resume)) = (unsigned int) \$pc | 1"
+        echo "set \$pc = $at"
+        echo "while \$pass < 40"
+        echo "  break *$entry"
+        echo "  continue"
+        echo "  delete"
+        echo "  break *$back"
+        echo "  continue"
+        echo "  delete"
+        echo "  set \$pass = \$pass + 1"
+        echo "end"
+        echo "detach"
+    } > "$script"
+    # QEMU waits, stopped, for gdb on a socket of its own, and runs on after gdb has detached.
+    TERVOK_QEMU_TRACE=$work/$1.trace bash "$qemu" "$image" -monitor none -serial "file:$work/$1.out" \
+        "${virtual_time[@]}" -rtc "base=$2,clock=vm" \
+        -gdb "unix:$work/gdb.socket,server=on,wait=off" -S < /dev/null > /dev/null 2> "$work/$1.err" &
+    local pid=$!
+    pids+=("$pid")
+    for _ in $(seq 100); do
+        [ -S "$work/gdb.socket" ] && break
+        sleep 0.05
+    done
+    timeout 120 gdb-multiarch -batch -nx -x "$script" "$image" > "$work/$1.gdb-out" 2>&1 < /dev/null
+    echo $? > "$work/$1.status"
+    kill "$pid" 2> /dev/null
+    wait "$pid"
+}
+board_symbol() { "${objdump}" -t "$image" | awk -v name="$1" '$NF == name { print "0x" $1; exit }'; }
+
+# The passes of a run, one line each: "run pass instructions kind", kind startup (pass 0, before
+# the grid), first, steady (woke from the sleep), late (began without sleeping: its deadline had
+# gone by) or fatal (ended in the image's exit). A pass the run's end cut short is left out.
+count() {
+    awk \
+        -v run="$1" -v wfi="$(hex "$wfi")" -v returns="$(for r in $returns; do hex "$r"; echo; done)" \
+        -v start="$(hex "$text_start")" -v end="$text_end" -v ended="$2" '
+        BEGIN { split(returns, r, " ") }
+        # "Trace 0: HOST [FLAGS/PC/...] SYMBOL": the address, as eight digits on any QEMU.
+        $1 != "Trace" { next }
+        { split($4, field, "/"); $0 = substr(field[2], length(field[2]) - 7) }
+        function emit(instructions, kind) {
+            n += 0
+            if (n == 0) kind = "startup"
+            else if (n == 1) kind = "first"
+            print run, n, instructions, kind
+            n++
+        }
+        # QEMU logs an instruction again when it executes it again: when the instruction budget of
+        # virtual time runs out before it (every 65 535 instructions, and at each timer), and when
+        # a device access is translated again to be the last of its block. Neither ran it twice;
+        # the image has no instruction that branches to itself on the way of any pass.
+        $1 == previous { next }
+        { previous = $1 }
+        $1 < start || $1 >= end { next }
+        # A deadline check returned: if the one before it led to no sleep, a pass ended there, and
+        # this one began late. Its instructions from that return on belong to the next pass.
+        $1 == r[1] || $1 == r[2] {
+            if (pending) { emit(mark, late ? "late" : "steady"); here -= mark; late = 1 }
+            pending = 1
+            mark = here
+        }
+        { here++ }
+        $1 == wfi { emit(here, late ? "late" : "steady"); here = 0; late = 0; pending = 0 }
+        END { if (ended == "exit") emit(here, "fatal") }' "$work/$1.trace"
+}
+
+# budget SCENARIO: its figure in the budget file.
+budget() { awk -v name="$1" '$1 == name { print $2 }' "$budget_file"; }
+
+# check SCENARIO KIND: the passes of that kind against the scenario's budget.
+check() {
+    local limit
+    limit=$(budget "$1")
+    [[ $limit =~ ^[0-9]+$ ]] || fail "no budget for $1 in $budget_file"
+    awk -v scenario="$1" -v kind="$2" -v limit="$limit" '
+        $4 == kind {
+            n++
+            if ($3 + 0 > most + 0) { most = $3; at = $2; run = $1 }
+            if ($3 + 0 > limit + 0) { print "FAIL: " scenario ": pass " $2 " of the " $1 " run took " $3 " instructions, over its budget of " limit; over++ }
+        }
+        END {
+            if (n == 0) { print "FAIL: " scenario ": no pass of that kind was counted"; exit 1 }
+            if (over) exit 1
+            printf "ok: %s: %d passes, the most %d instructions (pass %d of the %s run), within its budget of %d\n", scenario, n, most, at, run, limit
+        }' "$work/passes"
+}
+
+# The start-up before the first grid point, in no period: printed, not budgeted.
+startup() { awk '$4 == "startup" { print "the start-up before the first grid point: " $3 " instructions" }' "$work/passes"; }
+
+case "$case_name" in
+first | steady)
+    run_plain grid 2026-12-21T00:00:00 62
+    count grid cut | awk '$2 <= 60' > "$work/passes"
+    [ "$(wc -l < "$work/passes")" -eq 61 ] || fail "fewer than 60 passes counted: $(tail -c 300 "$work/grid.err")"
+    startup
+    check "$case_name" "$case_name"
+    ;;
+catch_up)
+    run_stalled stalled 2026-12-21T00:00:00
+    [ "$(cat "$work/stalled.status")" -eq 0 ] || fail "the stalled run failed: $(tail -5 "$work/stalled.gdb-out") QEMU: $(cat "$work/stalled.err")"
+    count stalled cut | awk '$2 <= 40' > "$work/passes"
+    late=$(awk '$4 == "late"' "$work/passes" | wc -l)
+    [ "$late" -eq 10 ] || fail "$late late passes after the stall, not the 10 a stall of 510 ms makes"
+    check catch_up late
+    ;;
+range)
+    run_plain range 2106-02-07T06:28:14 100000
+    status=$(cat "$work/range.status")
+    [ "$status" -eq 1 ] || fail "the range run ended with status $status, not 1: $(tail -c 300 "$work/range.out")"
+    grep -q 'fatal range error' "$work/range.out" || fail "the range run ended without the range report: $(tail -c 300 "$work/range.out")"
+    count range exit > "$work/passes"
+    check range fatal
+    ;;
+probe)
+    # Each scenario against a budget one instruction below its most: it must fail, for that reason.
+    for scenario in "${scenarios[@]}"; do
+        printf '%s 1000000000\n' "$scenario" > "$work/loose"
+        measured=$(bash "$0" "$image" "$cxx" "$objcopy" "$objdump" "$work/loose" "$scenario")
+        most=$(echo "$measured" | sed -n 's/^ok: .*, the most \([0-9]*\) instructions.*/\1/p')
+        [ -n "$most" ] || fail "$scenario could not be measured: $measured"
+        printf '%s %d\n' "$scenario" $((most - 1)) > "$work/tight"
+        output=$(bash "$0" "$image" "$cxx" "$objcopy" "$objdump" "$work/tight" "$scenario")
+        status=$?
+        [ "$status" -eq 1 ] || fail "$scenario passed (status $status) with a budget of $((most - 1)), under its most $most: $output"
+        echo "$output" | grep -q -E "^FAIL: $scenario: pass [0-9]+ of the [a-z]+ run took $most instructions, over its budget of $((most - 1))\$" \
+            || fail "$scenario failed, but not for a pass over its budget: $output"
+        echo "ok: $scenario fails with a budget of $((most - 1)), one below its most $most"
+    done
+    ;;
+esac
+status=$?
+if [ -n "${TERVOK_BOARD_TRACE:-}" ]; then
+    mkdir -p "$TERVOK_BOARD_TRACE"
+    for run in grid range stalled; do
+        if [ -f "$work/$run.trace" ]; then
+            cp "$work/$run.trace" "$TERVOK_BOARD_TRACE/budget.$case_name.trace"
+        fi
+    done
+fi
+exit "$status"
