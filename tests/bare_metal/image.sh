@@ -20,8 +20,13 @@ command -v qemu-system-arm > /dev/null || { echo "skipped: qemu-system-arm is no
 
 line_pattern='^ [0-9]+: [0-9]+ computed\.\.\.   $'
 
-# Starts the image with its real-time clock at base, its UART into $work/out.
+# Starts the image with its real-time clock at base, its UART into $work/out. With
+# TERVOK_BOARD_TRACE set to a folder, QEMU logs every instruction there (bench/board_coverage).
 start() {
+    if [ -n "${TERVOK_BOARD_TRACE:-}" ]; then
+        mkdir -p "$TERVOK_BOARD_TRACE"
+        export TERVOK_QEMU_TRACE=$TERVOK_BOARD_TRACE/image.$case.trace
+    fi
     bash "$qemu" "$image" -monitor none -serial stdio -icount shift=0,sleep=off \
         -rtc "base=$1,clock=vm" < /dev/null > "$work/out" 2> "$work/qemu-err" &
     pid=$!
