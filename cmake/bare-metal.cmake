@@ -17,8 +17,11 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_CXX_FLAGS_INIT
     "-mcpu=cortex-a15 -mthumb -mfloat-abi=soft --specs=picolibcpp.specs")
 # The image links its own start-up code and, of the libraries, only picolibc and libgcc: a
-# reference to the C++ runtime library (an exception thrown, operator new) fails the link.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib")
+# reference to the C++ runtime library (an exception thrown, operator new) fails the link. The
+# linker's veneers for a Cortex-A8 erratum, its default for ARMv7-A, are left out: a Cortex-A8 has
+# no generic timer, so the image cannot run on one, and a veneer is a call the stack bound's call
+# graph does not show (cmake/stack_bound.py refuses it).
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -Wl,--no-fix-cortex-a8")
 set(CMAKE_CXX_STANDARD_LIBRARIES "-Wl,--start-group -lc -lgcc -Wl,--end-group")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -20,18 +20,28 @@ using board_constructor = void (*)();
 extern board_constructor board_init_array_start[];
 extern board_constructor board_init_array_end[];
 [[noreturn]] void board_start();
-[[noreturn]] void board_exception(std::uint32_t which, std::uint32_t return_address);
+[[noreturn]] void board_exception(std::uint32_t which, std::uint32_t return_address,
+                                  std::uint32_t status);
+[[noreturn]] void board_unprivileged_start();
 }
 // NOLINTEND(readability-identifier-naming,cppcoreguidelines-avoid-c-arrays)
 
 // The vectors, in ARM state as the processor takes exceptions. The reset comes here from the
-// loader with the MMU off: one stack, the vectors where the processor looks for them, then C++.
-// Each exception reports itself on a stack of its own, so that a stack overflow can be reported.
-// A supervisor call is semihosting's exit that no debugger took: the board stops there.
+// loader with the MMU off, in Supervisor mode, or in Hyp mode as a board's boot firmware often
+// leaves a Cortex-A7 or A15: Hyp does not use the vectors, the memory map or the stack guard the
+// image sets in the PL1 registers, so the reset leaves it for Supervisor mode first, with nothing
+// trapped to Hyp and the virtual counter on the physical count. A start in User mode, which cannot
+// leave itself, stops with a report. Then one stack, the vectors where the processor looks for
+// them, and C++.
+// Each exception reports itself on a stack of its own, so that a stack overflow can be reported:
+// which one, its return address and the interrupted mode's status go to board_exception. A
+// supervisor call is reported too, unless it is semihosting's exit (SVC 0xAB in Thumb, 0x123456
+// in ARM, with SYS_EXIT_EXTENDED in r0) that no debugger took: the board stops there.
 // NOLINTNEXTLINE(readability-identifier-naming)
 extern "C" [[gnu::naked, gnu::target("arm"), gnu::section(".vectors"), gnu::used]] void
 board_vectors() {
     asm(R"(
+        .arch_extension virt
         b board_reset
         b 1f
         b 6f
@@ -48,16 +58,52 @@ board_vectors() {
         b 2f
     5:  mov r0, #5
     2:  mov r1, lr
+        mrs r2, spsr
         ldr sp, =board_exception_stack_top
-        ldr r2, =board_exception
-        bx r2
-    6:  cpsid if
+        ldr r3, =board_exception
+        bx r3
+    6:  mov r12, r0                 @ the call's operation
+        mrs r2, spsr
+        tst r2, #0x20               @ called from Thumb state?
+        ldrhne r3, [lr, #-2]        @ the call's instruction
+        movwne r0, #0xdfab          @ Thumb's SVC 0xAB
+        ldreq r3, [lr, #-4]
+        biceq r3, r3, #0xf0000000   @ ARM's, without its condition
+        ldreq r0, =0x0f123456       @ ARM's SVC 0x123456
+        cmp r3, r0
+        cmpeq r12, #0x20            @ SYS_EXIT_EXTENDED
+        movne r0, #2
+        bne 2b
+    7:  cpsid if
         wfi
-        b 6b
+        b 7b
         .global board_reset
     board_reset:
         cpsid aif
-        ldr sp, =board_stack_top
+        mrs r0, cpsr
+        and r0, r0, #0x1f
+        cmp r0, #0x1a               @ Hyp
+        beq 8f
+        cmp r0, #0x10               @ User
+        beq 9f
+        cps #0x13                   @ any other privileged mode: Supervisor
+        b 10f
+    8:  mov r1, #0
+        mcr p15, 4, r1, c1, c1, 0   @ HCR: nothing trapped or routed to Hyp
+        mcr p15, 4, r1, c1, c1, 3   @ HSTR: no coprocessor register trapped
+        mcrr p15, 4, r1, r1, c14    @ CNTVOFF: the virtual count is the physical one
+        mrc p15, 4, r1, c14, c1, 0  @ CNTHCTL: PL1 may read the physical counter and timer
+        orr r1, r1, #3
+        mcr p15, 4, r1, c14, c1, 0
+        mov r1, #0x1d3              @ Supervisor mode, ARM state, A, I and F masked
+        msr spsr_cxsf, r1
+        adr r1, 10f
+        msr elr_hyp, r1
+        eret
+    9:  ldr sp, =board_stack_top
+        ldr r0, =board_unprivileged_start
+        bx r0
+    10: ldr sp, =board_stack_top
         ldr r0, =board_vectors
         mcr p15, 0, r0, c12, c0, 0
         isb
@@ -176,19 +222,106 @@ void enable_memory_map() {
     Tervok();
 }
 
-// A processor exception is a fault of the image itself, or a stack that ran into its guard.
-[[gnu::used]] void board_exception(std::uint32_t which, std::uint32_t return_address) {
-    constexpr std::array<std::string_view, 6> names{
-        "", "undefined instruction", "", "prefetch abort", "data abort", "interrupt"};
-    std::array<char, 64> text{};
-    std::string_view name = "exception";
-    if (which < names.size()) {
-        name = names[which]; // NOLINT(cppcoreguidelines-pro-bounds-constant-array-index): checked
+namespace {
+
+// Set by the first exception's report: an exception while it is set came from inside a report.
+volatile bool reporting = false;
+
+constexpr std::uint32_t thumb_state = 1U << 5U;
+
+std::uint32_t data_fault_address() {
+    std::uint32_t address = 0;
+    asm volatile("mrc p15, 0, %0, c6, c0, 0" : "=r"(address)); // DFAR
+    return address;
+}
+
+std::uint32_t data_fault_status() {
+    std::uint32_t status = 0;
+    asm volatile("mrc p15, 0, %0, c5, c0, 0" : "=r"(status)); // DFSR
+    return status;
+}
+
+std::uint32_t instruction_fault_address() {
+    std::uint32_t address = 0;
+    asm volatile("mrc p15, 0, %0, c6, c0, 2" : "=r"(address)); // IFAR
+    return address;
+}
+
+// A fixed line of text, cut where it is full.
+struct line {
+    std::array<char, 96> text{};
+    std::size_t length = 0;
+
+    void append(std::string_view piece) {
+        const std::size_t count = std::min(text.size() - length, piece.size());
+        std::copy_n(piece.data(), count, text.data() + length);
+        length += count;
     }
-    char* out = std::ranges::copy(name, text.begin()).out;
-    constexpr std::string_view at = " near 0x";
-    out = std::ranges::copy(at, out).out;
-    out = std::to_chars(out, text.end(), return_address, 16).ptr;
-    Fatal_Error::raise(Fatal_Error::kind::processor,
-                       {text.data(), static_cast<std::size_t>(out - text.data())});
+    void append_address(std::uint32_t address) {
+        append("0x");
+        std::array<char, 8> digits{};
+        append({digits.data(), std::to_chars(digits.begin(), digits.end(), address, 16).ptr});
+    }
+};
+
+} // namespace
+
+// A processor exception is a fault of the image itself, or a stack that ran into its guard: its
+// name and the instruction's address, with the address an abort was for. An exception inside a
+// report (a fault in its own write) ends the image at once, without a report: another would
+// fault again.
+[[gnu::used]] void board_exception(std::uint32_t which, std::uint32_t return_address,
+                                   std::uint32_t status) {
+    if (reporting) {
+        Host::exit(1);
+    }
+    reporting = true;
+    // How far past the instruction the exception's return address is: its size for an undefined
+    // instruction and a supervisor call, 4 for a prefetch abort, 8 for a data abort.
+    const std::uint32_t size = (status & thumb_state) != 0 ? 2 : 4;
+    line report;
+    switch (which) {
+    case 1:
+        report.append("undefined instruction at ");
+        report.append_address(return_address - size);
+        break;
+    case 2:
+        report.append("supervisor call at ");
+        report.append_address(return_address - size);
+        break;
+    case 3:
+        report.append("prefetch abort at ");
+        report.append_address(return_address - 4);
+        report.append(" fetching ");
+        report.append_address(instruction_fault_address());
+        break;
+    case 4: {
+        const std::uint32_t address = data_fault_address();
+        // The unmapped megabyte under the stack: only a stack run past its bottom gets there.
+        const std::uintptr_t guard_top = Board::address(board_stack_bottom);
+        const bool in_guard = address < guard_top && guard_top - address <= megabyte;
+        constexpr std::uint32_t write_not_read = 1U << 11U; // DFSR.WnR
+        report.append(in_guard ? "stack overflow: data abort at " : "data abort at ");
+        report.append_address(return_address - 8);
+        report.append((data_fault_status() & write_not_read) != 0 ? " writing " : " reading ");
+        report.append_address(address);
+        break;
+    }
+    default:
+        report.append("interrupt before ");
+        report.append_address(return_address - 4);
+        break;
+    }
+    Fatal_Error::raise(Fatal_Error::kind::processor, {report.text.data(), report.length});
+}
+
+// A loader that starts the image in User mode leaves it no way to set up its vectors, memory map
+// or stack guard: it reports that on the UART, which the MMU left off lets it reach, and waits for
+// ever, as it cannot end itself either (a debugger takes no supervisor call from User mode).
+[[gnu::used]] void board_unprivileged_start() {
+    Host::write_standard_error("tervok: fatal processor error: started in User mode, which cannot "
+                               "set up the vectors, the memory map or the stack guard\n");
+    for (;;) {
+        asm volatile("wfi");
+    }
 }
