@@ -5,6 +5,7 @@
 #include "platform/host/bare_metal/Board.hpp"
 #include "platform/host/bare_metal/Counter_Time.hpp"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -90,13 +91,31 @@ void start_uart() {
     Board::reg(board_uart, Board::pl011::control) = Board::pl011::enable_transmit_receive;
 }
 
+// How long the UART may take no byte before a write gives up: a hundred times what a byte takes
+// at 9600 baud, the slowest rate a console is set to. A UART that takes none for this long is
+// stuck (its flow control held, or never started), not slow.
+constexpr std::uint32_t uart_patience_per_second = 10; // a tenth of a second
+
 // Both standard streams are the one UART, so their bytes keep the order they were written in.
-void write_uart(std::string_view text) {
+// A byte waits for room at most the UART's patience, on the counter, which is read only while
+// the transmit FIFO is full: false when the patience ran out.
+bool write_uart(std::string_view text) {
+    const auto is_full = [] {
+        return (Board::reg(board_uart, Board::pl011::flags) & Board::pl011::transmit_full) != 0;
+    };
     for (const char byte : text) {
-        while ((Board::reg(board_uart, Board::pl011::flags) & Board::pl011::transmit_full) != 0) {
+        if (is_full()) {
+            const std::uint64_t since = counter_now();
+            const std::uint64_t patience = counter_frequency() / uart_patience_per_second;
+            while (is_full()) {
+                if (counter_now() - since > patience) {
+                    return false;
+                }
+            }
         }
         Board::reg(board_uart, Board::pl011::data) = static_cast<unsigned char>(byte);
     }
+    return true;
 }
 
 } // namespace
@@ -141,14 +160,15 @@ int wall_clock(timespec& reading) {
     return 0;
 }
 
-int write_standard_output(std::string_view text) {
-    write_uart(text);
-    return 0;
+// A UART that stays full fails the write, and the platform's device error then ends the image:
+// its report waits for the same UART once more, gives up, and the image ends with status 1.
+int write_standard_output(std::string_view text) { return write_uart(text) ? 0 : EIO; }
+
+void write_standard_error(std::string_view text) { static_cast<void>(write_uart(text)); }
+
+// The one failure of the board's services.
+const char* error_text(int error) {
+    return error == EIO ? "the UART took no byte for 0.1 s" : "unknown error";
 }
-
-void write_standard_error(std::string_view text) { write_uart(text); }
-
-// The board's services never fail, so no error number reaches a report.
-const char* error_text(int /*error*/) { return "unknown error"; }
 
 } // namespace Host
