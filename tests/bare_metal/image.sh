@@ -5,11 +5,14 @@
 #   links  nothing of a heap, of the C++ runtime library or of thread-local storage is linked
 # With -icount shift=0 every instruction takes 1 ns of virtual time and, with sleep=off, an idle
 # processor jumps to its next timer: a run is the same on any machine, however loaded, and takes
-# a fraction of a second.
+# a fraction of a second. A fourth argument, hyp, starts the processor in Hyp mode (QEMU's virt
+# machine with virtualization on), where a board's boot firmware often leaves it.
 set -u
 image=$1
 nm=$2
 case=$3
+machine=virt
+if [ "${4:-}" = hyp ]; then machine=virt,virtualization=on; fi
 here=$(cd "$(dirname "$0")" && pwd)
 qemu=$here/../../platform/host/bare_metal/qemu-virt.sh
 work=$(mktemp -d)
@@ -20,14 +23,15 @@ command -v qemu-system-arm > /dev/null || { echo "skipped: qemu-system-arm is no
 
 line_pattern='^ [0-9]+: [0-9]+ computed\.\.\.   $'
 
-# Starts the image with its real-time clock at base, its UART into $work/out. With
+# Starts the image with its real-time clock at base, its UART into $work/out. QEMU has its own
+# bound, past the waits below and short of CTest's: killed with this script, it still ends. With
 # TERVOK_BOARD_TRACE set to a folder, QEMU logs every instruction there (bench/board_coverage).
 start() {
     if [ -n "${TERVOK_BOARD_TRACE:-}" ]; then
         mkdir -p "$TERVOK_BOARD_TRACE"
         export TERVOK_QEMU_TRACE=$TERVOK_BOARD_TRACE/image.$case.trace
     fi
-    bash "$qemu" "$image" -monitor none -serial stdio -icount shift=0,sleep=off \
+    timeout -k 5 90 bash "$qemu" "$image" -M "$machine" -monitor none -serial stdio -icount shift=0,sleep=off \
         -rtc "base=$1,clock=vm" < /dev/null > "$work/out" 2> "$work/qemu-err" &
     pid=$!
 }

@@ -23,7 +23,8 @@ pid=
 trap 'kill "$pid" 2> /dev/null; rm -rf "$work"' EXIT
 
 mkfifo "$work/monitor"
-bash "$qemu" "$image" -semihosting-config enable=off -serial "file:$work/out" -monitor stdio \
+# QEMU's own bound, past the wait below and short of CTest's: killed with this script, it ends.
+timeout -k 5 90 bash "$qemu" "$image" -semihosting-config enable=off -serial "file:$work/out" -monitor stdio \
     -icount shift=0,sleep=off -rtc base=2106-02-07T06:28:13,clock=vm < "$work/monitor" \
     > "$work/monitor-out" 2> "$work/monitor-err" &
 pid=$!
