@@ -17,6 +17,7 @@ command -v gdb-multiarch > /dev/null || { echo "skipped: gdb-multiarch is not in
 qemu="exec timeout -k 5 60 qemu-system-arm -M virt -cpu cortex-a15 -m 128M -nographic -nic none"
 qemu+=" -semihosting-config enable=on,target=native -kernel $image -monitor none"
 qemu+=" -serial file:$work/out -icount shift=0,sleep=off -pidfile $work/qemu.pid -S -gdb stdio"
+# shellcheck disable=SC2016 # $cpsr is the debugger's register, not the shell's
 gdb-multiarch -q -batch -nx -ex "target remote | $qemu" -ex 'set $cpsr = 0x1d0' -ex continue \
     > "$work/gdb-out" 2>&1 &
 gdb_pid=$!
