@@ -230,19 +230,19 @@ volatile bool reporting = false;
 constexpr std::uint32_t thumb_state = 1U << 5U;
 
 std::uint32_t data_fault_address() {
-    std::uint32_t address = 0;
+    std::uint32_t address = 0; // NOLINT(misc-const-correctness): the asm statement writes it
     asm volatile("mrc p15, 0, %0, c6, c0, 0" : "=r"(address)); // DFAR
     return address;
 }
 
 std::uint32_t data_fault_status() {
-    std::uint32_t status = 0;
+    std::uint32_t status = 0; // NOLINT(misc-const-correctness): the asm statement writes it
     asm volatile("mrc p15, 0, %0, c5, c0, 0" : "=r"(status)); // DFSR
     return status;
 }
 
 std::uint32_t instruction_fault_address() {
-    std::uint32_t address = 0;
+    std::uint32_t address = 0; // NOLINT(misc-const-correctness): the asm statement writes it
     asm volatile("mrc p15, 0, %0, c6, c0, 2" : "=r"(address)); // IFAR
     return address;
 }
@@ -253,9 +253,10 @@ struct line {
     std::size_t length = 0;
 
     void append(std::string_view piece) {
-        const std::size_t count = std::min(text.size() - length, piece.size());
-        std::copy_n(piece.data(), count, text.data() + length);
-        length += count;
+        // Cut with remove_suffix, which cannot throw: the image links no C++ runtime to throw with.
+        piece.remove_suffix(piece.size() - std::min(text.size() - length, piece.size()));
+        std::ranges::copy(piece, text.begin() + static_cast<std::ptrdiff_t>(length));
+        length += piece.size();
     }
     void append_address(std::uint32_t address) {
         append("0x");
