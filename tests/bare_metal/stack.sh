@@ -13,8 +13,9 @@ qemu=$here/../../platform/host/bare_metal/qemu-virt.sh
 fail() { echo "FAIL: $*"; exit 1; }
 command -v qemu-system-arm > /dev/null || { echo "skipped: qemu-system-arm is not installed (apt-get install qemu-system-arm)"; exit 77; }
 [ -f "$bounds" ] || { echo "skipped: no stack bound for this build ($bounds; GCC with link-time optimisation writes it)"; exit 77; }
-bound=$(awk '$1 == "stack" && $2 == "stack:" { print $4 }' "$bounds")
-[ -n "$bound" ] || fail "no bound for the loop's stack in $bounds"
+# The reset's own bound: the run goes from board_start, not from the loop stack's other entry.
+bound=$(awk '$1 == "board_start:" { print $2 }' "$bounds")
+[ -n "$bound" ] || fail "no bound from board_start in $bounds"
 symbol() { "$nm" "$image" | awk -v name="$1" '$3 == name { print $1 }'; }
 bottom=$((16#$(symbol board_stack_bottom)))
 top=$((16#$(symbol board_stack_top)))
