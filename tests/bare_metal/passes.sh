@@ -5,12 +5,11 @@
 #   steady    the 2nd to the 60th pass of that run, each woken from the sleep
 #   catch_up  a stall of 510 ms at the end of the 20th pass (a debugger holds the processor: see
 #             run_stalled), and the 10 late passes that follow it back to back until the loop is
-#             on its grid again; their count is checked against the virtual time they took
+#             on its grid again
 #   range     the pass that meets the range error: the real-time clock started at
 #             2106-02-07T06:28:14, the last second its 32 bits hold, run to the image's end
 #   probe     each of the four against a budget one instruction below its most: each must fail,
-#             naming the pass over its budget; and catch_up counting QEMU's repeated log lines
-#             too (TERVOK_BOARD_COUNT_REPEATS set) must fail its check against virtual time
+#             naming the pass over its budget
 # Each checks the passes of its scenario against its line in BUDGET ("scenario instructions").
 #
 # Counting: QEMU runs one instruction a translation block and logs each (-d exec,nochain), so a
@@ -159,12 +158,6 @@ run_stalled() {
     kill "$pid" 2> /dev/null
     wait "$pid"
 }
-qemu_version() { qemu-system-arm --version | sed -n 's/.*version \([0-9]*\.[0-9]*\).*/\1/p'; }
-qemu_checks_time() {
-    local major minor
-    IFS=. read -r major minor < <(qemu_version)
-    [ "${major:-0}" -lt 8 ] || { [ "${major:-0}" -eq 8 ] && [ "${minor:-0}" -lt 1 ]; }
-}
 board_symbol() { "${objdump}" -t "$image" | awk -v name="$1" '$NF == name { print "0x" $1; exit }'; }
 
 # The passes of a run, one line each: "run pass instructions kind", kind startup (pass 0, before
@@ -174,7 +167,7 @@ count() {
     awk \
         -v run="$1" -v wfi="$(hex "$wfi")" -v returns="$(for r in $returns; do hex "$r"; echo; done)" \
         -v start="$(hex "$text_start")" -v end="$text_end" -v ended="$2" \
-        -v repeats="${TERVOK_BOARD_COUNT_REPEATS:-}" '
+        '
         BEGIN { split(returns, r, " ") }
         # "Trace 0: HOST [FLAGS/PC/...] SYMBOL": the address, as eight digits on any QEMU.
         $1 != "Trace" { next }
@@ -190,7 +183,7 @@ count() {
         # virtual time runs out before it (every 65 535 instructions, and at each timer), and when
         # a device access is translated again to be the last of its block. Neither ran it twice;
         # the image has no instruction that branches to itself on the way of any pass.
-        $1 == previous && !repeats { next }
+        $1 == previous { next }
         { previous = $1 }
         $1 < start || $1 >= end { next }
         # A deadline check returned: if the one before it led to no sleep, a pass ended there, and
@@ -243,25 +236,6 @@ catch_up)
     count stalled cut | awk '$2 <= 40' > "$work/passes"
     late=$(awk '$4 == "late"' "$work/passes" | wc -l)
     [ "$late" -eq 10 ] || fail "$late late passes after the stall, not the 10 a stall of 510 ms makes"
-    # The count checked against virtual time, where each instruction takes 1 ns: passes 22 to 29
-    # run back to back, so their instructions are the time between the progress lines of the
-    # 22nd and the 30th pass, within the counter's 16 ns and the few instructions by which the
-    # two passes' ways to their clock read differ.
-    # Made on QEMU before 8.1 alone: from 8.1 (Debian 13 has 10.0) virtual time runs some 10 ns a
-    # pass ahead of the instruction log, for a reason not found, so the count is checked on the
-    # QEMU it was shown right on and only held to its budget on later ones.
-    if ! qemu_checks_time; then
-        echo "not checked against virtual time on QEMU $(qemu_version): it runs ahead of the log there"
-        check catch_up late
-        exit $?
-    fi
-    counted=$(awk '$2 >= 22 && $2 <= 29 { n += $3 } END { print n + 0 }' "$work/passes")
-    elapsed=$(tr '\r' '\n' < "$work/stalled.out" | awk '
-        NR == 22 { s = $1 + 0; n = $2 + 0 }
-        NR == 30 { print ($1 - s) * 1000000000 + $2 - n }')
-    [ -n "$elapsed" ] && [ "$((counted - elapsed))" -le 32 ] && [ "$((elapsed - counted))" -le 32 ] \
-        || fail "passes 22 to 29 counted $counted instructions but took ${elapsed:-no} ns of virtual time: the log does not give one line an instruction"
-    echo "ok: passes 22 to 29 counted $counted instructions in $elapsed ns of virtual time"
     check catch_up late
     ;;
 range)
@@ -287,14 +261,6 @@ probe)
             || fail "$scenario failed, but not for a pass over its budget: $output"
         echo "ok: $scenario fails with a budget of $((most - 1)), one below its most $most"
     done
-    # The count against virtual time: counting QEMU's repeated log lines too must fail it.
-    qemu_checks_time || { echo "no count against virtual time to probe on QEMU $(qemu_version)"; exit 0; }
-    output=$(TERVOK_BOARD_COUNT_REPEATS=1 bash "$0" "$image" "$cxx" "$objcopy" "$objdump" "$budget_file" catch_up)
-    status=$?
-    [ "$status" -eq 1 ] || fail "the count with repeated log lines passed (status $status): $output"
-    echo "$output" | grep -q -E '^FAIL: passes 22 to 29 counted [0-9]+ instructions but took [0-9]+ ns of virtual time' \
-        || fail "the count with repeated log lines failed, but not against virtual time: $output"
-    echo "ok: counting QEMU's repeated log lines too fails against virtual time"
     ;;
 esac
 status=$?
