@@ -10,11 +10,12 @@ namespace {
 
 constexpr std::uint32_t ten = 10;
 constexpr std::uint32_t hundred = 100;
+constexpr std::size_t pairs_size = std::size_t{2} * hundred;
 
 // "00" to "99", at namespace scope so that it is read-only data, written once.
-constexpr std::array<char, 2 * hundred> digit_pairs = [] {
-    std::array<char, 2 * hundred> pairs{};
-    for (std::uint32_t pair = 0; pair < hundred; ++pair) {
+constexpr std::array<char, pairs_size> digit_pairs = [] {
+    std::array<char, pairs_size> pairs{};
+    for (std::size_t pair = 0; pair < hundred; ++pair) {
         pairs.at(2 * pair) = static_cast<char>('0' + (pair / ten));
         pairs.at((2 * pair) + 1) = static_cast<char>('0' + (pair % ten));
     }
@@ -45,7 +46,7 @@ char* put_digits(char* out, std::uint32_t value) {
     char* const end = out + digit_count(value);
     char* at = end;
     while (value >= hundred) {
-        const std::uint32_t pair = 2 * (value % hundred);
+        const std::size_t pair = std::size_t{2} * (value % hundred);
         value /= hundred;
         // NOLINTBEGIN(cppcoreguidelines-pro-bounds-constant-array-index): below 200 by the modulo
         *--at = digit_pairs[pair + 1];
@@ -54,8 +55,9 @@ char* put_digits(char* out, std::uint32_t value) {
     }
     if (value >= ten) {
         // NOLINTBEGIN(cppcoreguidelines-pro-bounds-constant-array-index): value is below 100 here
-        *--at = digit_pairs[(2 * value) + 1];
-        *--at = digit_pairs[2 * value];
+        const std::size_t pair = std::size_t{2} * value;
+        *--at = digit_pairs[pair + 1];
+        *--at = digit_pairs[pair];
         // NOLINTEND(cppcoreguidelines-pro-bounds-constant-array-index)
     } else {
         *--at = static_cast<char>('0' + value);

@@ -130,8 +130,8 @@ constexpr std::uint32_t megabyte = 1U << 20U;
 // The words from begin, in blocks of 32, each block four stores of eight registers, until end
 // or the end of the block that passes it: a 16 KiB table in 128 blocks, some 400 instructions,
 // where a byte-wise clear took 66 000.
-// NOLINTNEXTLINE(readability-non-const-parameter): the asm statement stores through begin
 // cppcheck-suppress constParameterPointer ; the asm statement stores through begin
+// NOLINTNEXTLINE(readability-non-const-parameter): the asm statement stores through begin
 void fill_words(std::uint32_t* begin, const std::uint32_t* end, std::uint32_t value) {
     asm volatile("mov r2, %2\n\t"
                  "mov r3, %2\n\t"
