@@ -78,6 +78,7 @@ cat > "$work/table" <<'TABLE'
 [Service] UMask=0077|nothing it could make readable by others
 [Service] SystemCallArchitectures=native|calls of the native ABI alone
 [Service] SystemCallFilter=@system-service|the calls of a system service
+[Service] SystemCallFilter=seccomp|the program's own filter, installed on every thread
 [Service] SystemCallFilter=~@privileged @resources|none privileged, none over resources; a refused call kills
 [Install] WantedBy=multi-user.target|started at boot once enabled
 TABLE
