@@ -6,14 +6,19 @@
 # allowed groups and names (SystemCallFilter=, expanded by systemd-analyze) and in none of the
 # refused ones (SystemCallFilter=~). A call the unit refuses would kill the service at start-up,
 # where only a booted guest would otherwise see it.
+#   unit_calls.sh --allowed UNIT    prints the calls the unit allows and does not refuse
 set -u
-program=$1
-unit=$2
 skip() { echo "skipped: $*"; exit 77; }
 fail() { echo "FAIL: $*"; exit 1; }
-[ "$(id -u)" -eq 0 ] || skip "needs root: to start the program as the unit does"
-command -v strace > /dev/null || skip "strace is not installed (apt-get install strace)"
 command -v systemd-analyze > /dev/null || skip "systemd-analyze is not installed (apt-get install systemd)"
+only_allowed=0
+if [ "$1" = --allowed ]; then
+    only_allowed=1
+    shift
+    set -- "" "$1"
+fi
+program=$1
+unit=$2
 [ -z "${TERVOK_EMULATOR:-}" ] || skip "the calls would be the emulator's ($TERVOK_EMULATOR)"
 [ -z "${TERVOK_SANITIZED:-}" ] || skip "a sanitizer's runtime makes calls of its own"
 chrt -f 40 true 2> /dev/null || skip "real-time scheduling is withheld here, even from root"
@@ -49,6 +54,12 @@ while IFS= read -r line; do
     done
 done < <(grep '^SystemCallFilter=' "$unit")
 [ -s "$allowed" ] || fail "no call allowed by the unit's filter: $unit"
+if [ "$only_allowed" -eq 1 ]; then
+    sort -u "$allowed" | grep -v -x -F -f "$refused"
+    exit 0
+fi
+[ "$(id -u)" -eq 0 ] || skip "needs root: to start the program as the unit does"
+command -v strace > /dev/null || skip "strace is not installed (apt-get install strace)"
 
 # Started as the unit starts it, traced from the exec of the program on.
 cp "$program" "$work/tervok"
