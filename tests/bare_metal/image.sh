@@ -21,7 +21,8 @@ pid=
 fail() { echo "FAIL: $*"; exit 1; }
 command -v qemu-system-arm > /dev/null || { echo "skipped: qemu-system-arm is not installed (apt-get install qemu-system-arm)"; exit 77; }
 
-line_pattern='^ [0-9]+: [0-9]+ computed\.\.\.   $'
+source "$here/../board_grid.sh"
+line_pattern=$progress_line_pattern
 
 # Starts the image with its real-time clock at base, its UART into $work/out. QEMU has its own
 # bound, past the waits below and short of CTest's: killed with this script, it still ends. With
@@ -49,22 +50,7 @@ grid)
         sleep 0.1
     done
     kill "$pid"
-    [ "$(lines)" -ge 41 ] || fail "fewer than 41 progress lines in 60 s"
-    [ "$(tr -d -c '\n' < "$work/out" | wc -c)" -eq 0 ] || fail "a line feed in the output"
-    # Complete lines only: the last may have been cut by the kill.
-    tr '\r' '\n' < "$work/out" | head -n 41 > "$work/lines"
-    bad=$(grep -c -v -E "$line_pattern" "$work/lines")
-    [ "$bad" -eq 0 ] || fail "$bad malformed progress lines: $(grep -v -E "$line_pattern" "$work/lines" | head -3)"
-    # Each line is 50 ms after the one before, within 2 us: what separates a line's time from its
-    # grid point is the instructions between the timer's wake-up and the clock read, about a
-    # hundred (a few hundred in the first pass, which follows start-up), at 1 ns each.
-    awk -v base="$(date -u -d "$base" +%s)" '
-        { sub(":", ""); t = $1 * 1e9 + $2 }
-        NR == 1 && ($1 != base || $2 >= 1e6) { print "FAIL: the first line, " $1 " s " $2 " ns, is not at the clock base " base; bad = 1 }
-        NR > 1 { d = t - last; if (d < 50e6 - 2000 || d > 50e6 + 2000) { print "FAIL: line " NR " is " d " ns after the one before"; bad = 1 } }
-        { last = t }
-        END { exit bad }' "$work/lines" || exit 1
-    echo "ok: 41 progress lines, 50 ms apart on the grid from $base"
+    check_grid "$work/out" "$base"
     ;;
 range)
     start 2106-02-07T06:28:13

@@ -111,36 +111,32 @@ run_stalled() {
     local back
     back=0x$(echo "$returns" | sed -n 2p)
     local script=$work/stall.gdb
+    # gdb runs the image on, pass by pass, until $pass reaches the count given.
+    passes_until() {
+        echo "while \$pass < $1"
+        echo "  break *$entry"
+        echo "  continue"
+        echo "  delete"
+        echo "  break *$back"
+        echo "  continue"
+        echo "  delete"
+        echo "  set \$pass = \$pass + 1"
+        echo "end"
+    }
     {
         echo "set pagination off"
         echo "set confirm off"
         echo "target remote $work/gdb.socket"
         # The deadline check's entry and its return alternate: the first entry is the start-up's.
         echo "set \$pass = 0"
-        echo "while \$pass < 20"
-        echo "  break *$entry"
-        echo "  continue"
-        echo "  delete"
-        echo "  break *$back"
-        echo "  continue"
-        echo "  delete"
-        echo "  set \$pass = \$pass + 1"
-        echo "end"
+        passes_until 20
         echo "restore $work/stall.bin binary $at"
         echo "set {unsigned int}($at + 0x$(offset gic_clear_pending)) = $((gic + 0x280 + interrupt / 32 * 4))"
         echo "set {unsigned int}($at + 0x$(offset timer_bit)) = $((1 << (interrupt % 32)))"
         echo "set {unsigned int}($at + 0x$(offset ticks)) = 31875000"
         echo "set {unsigned int}($at + 0x$(offset resume)) = (unsigned int) \$pc | 1"
         echo "set \$pc = $at"
-        echo "while \$pass < 40"
-        echo "  break *$entry"
-        echo "  continue"
-        echo "  delete"
-        echo "  break *$back"
-        echo "  continue"
-        echo "  delete"
-        echo "  set \$pass = \$pass + 1"
-        echo "end"
+        passes_until 40
         echo "detach"
     } > "$script"
     # QEMU waits, stopped, for gdb on a socket of its own, and runs on after gdb has detached.
