@@ -14,26 +14,18 @@ status is 1 if anything is missed.
 """
 import json
 import os
-import re
 import sys
 
-SYSTEM = re.compile(
-    r"^(output/include/|platform/src/|4-ComponentImplementations/|"
-    r"platform/host/No_Port_Driver\.cpp$|platform/host/posix/[^/]+$)"
-)
+# The system's code and the exclusion file as Clang's gate reads them, so that both gates judge
+# the same lines by the same entries.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gate import area_of, read_exclusions as read_exclusion_file  # noqa: E402
 
 
 def read_exclusions(path):
-    excused = {}
-    with open(path, encoding="utf-8") as text:
-        for number, line in enumerate(text, 1):
-            line = line.strip()
-            if not line or line.startswith("#"):
-                continue
-            found = re.match(r"^([^:\s]+):(\d+):\s*(\S.*)$", line)
-            if not found:
-                sys.exit(f"{path}:{number}: not `path:line: reason`: {line}")
-            excused[(found.group(1), int(found.group(2)))] = found.group(3)
+    excused, problems = read_exclusion_file(path)
+    if problems:
+        sys.exit("\n".join(problems))
     return excused
 
 
@@ -53,7 +45,7 @@ def gather(reports):
             document = json.load(text)
         for unit_file in document["files"]:
             name = relative(unit_file["file"])
-            if not SYSTEM.match(name):
+            if area_of(name) is None:
                 continue
             # A function is known by where it starts, so that the instantiations of one
             # template are one function: a branch or a condition outcome of a template is
