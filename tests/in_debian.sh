@@ -23,11 +23,34 @@ packages+=,libstdc++-arm-none-eabi-picolibc,gdb-multiarch,dpkg-dev,file,procps,u
 # The RISC-V board's image, which only Debian 13 has a C++ library for.
 packages+=,gcc-riscv64-unknown-elf,picolibc-riscv64-unknown-elf
 packages+=,libstdc++-riscv64-unknown-elf-picolibc,qemu-system-riscv
+# picolibc's libraries for every processor and option set take 6 of a full root's 10 GB: only the
+# boards' own (-print-multi-directory of their flags) are unpacked, and the root needs 5 GB. dpkg
+# makes no directory it was told to leave out, so each directory down to a kept one is named.
+picolibc=/usr/lib/picolibc
+only_boards_libraries=(--dpkgopt="path-exclude=$picolibc/*/lib/release/*"
+    --dpkgopt="path-exclude=$picolibc/arm-none-eabi/lib/thumb/*"
+    --dpkgopt="path-exclude=$picolibc/riscv64-unknown-elf/lib/rv*")
+for kept in arm-none-eabi/lib/thumb/v7-a/nofp arm-none-eabi/lib/thumb/v8-m.main/nofp \
+    riscv64-unknown-elf/lib/rv64imac/lp64; do
+    only_boards_libraries+=(--dpkgopt="path-include=$picolibc/${kept%/*}"
+        --dpkgopt="path-include=$picolibc/$kept" --dpkgopt="path-include=$picolibc/$kept/*")
+done
+needed_kib=$((8 * 1024 * 1024))
 if [ ! -x "$root/usr/bin/g++" ]; then
     echo "making a Debian $suite root in $root"
     rm -rf "$root.part"
-    timeout 1200 mmdebstrap --quiet --variant=apt --include="$packages" "$suite" "$root.part" \
-        || { echo "FAIL: mmdebstrap could not make the $suite root"; exit 1; }
+    free_kib=$(df -Pk "$dir" | awk 'NR == 2 { print $4 }')
+    [ "$free_kib" -ge "$needed_kib" ] || {
+        echo "FAIL: the $suite root and its builds need 8 GiB free in $dir, which has $((free_kib / 1024)) MiB"
+        exit 1
+    }
+    # Its own output only when it fails: apt's reason is in the last lines.
+    timeout 1200 mmdebstrap --variant=apt --include="$packages" "${only_boards_libraries[@]}" \
+        "$suite" "$root.part" > "$dir/mmdebstrap.log" 2>&1 || {
+        tail -n 40 "$dir/mmdebstrap.log"
+        echo "FAIL: mmdebstrap could not make the $suite root (its output: $dir/mmdebstrap.log)"
+        exit 1
+    }
     mv "$root.part" "$root"
 fi
 # A root made before a package joined the list gets it now.
