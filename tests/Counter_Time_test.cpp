@@ -1,6 +1,6 @@
 // The board's counter arithmetic, checked exactly in 128 bits, at the frequencies boards run
 // their generic timers at and at the ends of the range.
-#include "platform/host/bare_metal/Counter_Time.hpp"
+#include "platform/host/board/Counter_Time.hpp"
 
 #include <array>
 #include <compare>

@@ -5,7 +5,9 @@
 // test can find the address its report must name. Until then the module does nothing: the image
 // runs its loop, with its platform, its I/O module and its host, and writes no progress line.
 #include "4-ComponentImplementations/Tervok/TervokMain_MODIMPL/TervokMain_MODIMPL.hpp"
+#include "platform/host/armv7a/Armv7a.hpp"
 #include "platform/host/bare_metal/Board.hpp"
+#include "platform/host/board/Registers.hpp"
 
 #include <cstdint>
 

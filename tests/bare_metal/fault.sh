@@ -44,7 +44,7 @@ address() {
     printf '0x%x' $((16#$value))
 }
 expect() {
-    local pattern="^tervok: fatal processor error: $1 \(at platform/host/bare_metal/Start\.cpp:[0-9]+, in board_exception\)$"
+    local pattern="^tervok: fatal processor error: $1 \(at platform/host/armv7a/Start\.cpp:[0-9]+, in board_exception\)$"
     [[ $output =~ $pattern ]] || fail "not the report of $case: '$output'"
     echo "ok ($start): $output"
 }

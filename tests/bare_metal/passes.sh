@@ -164,10 +164,15 @@ count() {
         -v run="$1" -v wfi="$(hex "$wfi")" -v returns="$(for r in $returns; do hex "$r"; echo; done)" \
         -v start="$(hex "$text_start")" -v end="$text_end" -v ended="$2" \
         '
-        BEGIN { split(returns, r, " ") }
+        # Addresses are compared as text, each behind an @: awk takes a field such as 40108e16
+        # for a number (4.0108 x 10^20), and compares it with others as numbers.
+        BEGIN {
+            split(returns, r, " "); r[1] = "@" r[1]; r[2] = "@" r[2]
+            wfi = "@" wfi; start = "@" start; end = "@" end
+        }
         # "Trace 0: HOST [FLAGS/PC/...] SYMBOL": the address, as eight digits on any QEMU.
         $1 != "Trace" { next }
-        { split($4, field, "/"); $0 = substr(field[2], length(field[2]) - 7) }
+        { split($4, field, "/"); $0 = "@" substr(field[2], length(field[2]) - 7) }
         function emit(instructions, kind) {
             n += 0
             if (n == 0) kind = "startup"

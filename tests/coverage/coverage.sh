@@ -69,8 +69,8 @@ for program in "${programs[@]:1}"; do
     objects+=(-object "$program")
 done
 
-# The system's code only: not the tests, not the board's host, not the system's headers.
-not_system='^(tests/|platform/host/bare_metal/|/)'
+# The system's code only: not the tests, not the boards' hosts, not the system's headers.
+not_system='^(tests/|platform/host/(bare_metal|armv7a|board|riscv_virt)/|/)'
 cov=(-instr-profile "$build/coverage.profdata" "${objects[@]}" -ignore-filename-regex="$not_system")
 rm -rf "$build/html"
 llvm-cov-19 show -format=html -show-mcdc -show-branches=count -show-line-counts-or-regions \

@@ -2,7 +2,7 @@
 // monotonic clock, its compare register and interrupt the sleep, the real-time clock, read once
 // at start, the wall clock's base, and the test device the end.
 #include "platform/host/Host.hpp"
-#include "platform/host/bare_metal/Counter_Time.hpp"
+#include "platform/host/board/Counter_Time.hpp"
 #include "platform/host/riscv_virt/Board.hpp"
 
 #include <cstdint>
@@ -23,7 +23,7 @@ struct clock_base {
 };
 clock_base base;
 
-// The counter's factors (platform/host/bare_metal/Counter_Time.hpp), made once at start from the
+// The counter's factors (platform/host/board/Counter_Time.hpp), made once at start from the
 // frequency virt.ld gives.
 Counter_Time::rates counter{};
 

@@ -1,7 +1,9 @@
-// The board's entry: the vectors, the reset, the memory map, and the report of a processor
-// exception. Then the host's set-up and the main procedure, as the POSIX entry does.
+// The entry of an ARMv7-A board's image: the vectors, the reset, the memory map over the board's
+// RAM and devices, and the report of a processor exception. Then the host's set-up and the main
+// procedure, as the POSIX entry does.
 #include "platform/host/Host.hpp"
-#include "platform/host/bare_metal/Board.hpp"
+#include "platform/host/armv7a/Armv7a.hpp"
+#include "platform/host/board/Registers.hpp"
 #include "platform/src/Fatal_Error.hpp"
 #include "platform/src/Tervok.hpp"
 
@@ -169,8 +171,7 @@ void enable_memory_map() {
          at += megabyte) {
         map(at, write_back_cached);
     }
-    for (const void* device :
-         {board_uart, board_rtc, board_gic_distributor, board_gic_cpu_interface}) {
+    for (const std::byte* device : Armv7a::board_devices()) {
         map(Board::address(device), shared_device | never_execute);
     }
     const std::uint32_t table = Board::address(translation_table.data());
