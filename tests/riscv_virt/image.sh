@@ -6,6 +6,11 @@
 #   twice  two runs to the range report write the same bytes
 #   links  nothing of a heap, of the C++ runtime library or of thread-local storage is linked
 #   trap   the image (one of the trap tests') ends with the report of the trap NAME, status 1
+#   uart_stuck  the image (the UART test's, whose UART never shows room) ends with status 1 and
+#          no output from 2026-12-21 (or the base NAME), where nothing but the UART ends it: its
+#          first line's write gives up, and so does the report of the error the write raises
+#   uart_stuck_probe  the image that ships fails uart_stuck from 2106-02-07T06:28:13, where the
+#          range error ends it with status 1, for its output
 # With -icount shift=0 every instruction takes 1 ns of virtual time and, with sleep=off, an idle
 # processor jumps to its next timer; with clock=vm the real-time clock follows the virtual clock:
 # a run is the same on any machine, however loaded, and takes a fraction of a second.
@@ -99,6 +104,19 @@ trap)
     [[ $report =~ ^tervok:\ fatal\ processor\ error:\ $name\ at\ 0x8[0-9a-f]{7},\ mtval\ 0x[0-9a-f]+\ \(at\ platform/host/riscv_virt/Start\.cpp:[0-9]+,\ in\ board_trap\)$ ]] \
         || fail "not the report of a $name: $report"
     echo "ok: $report"
+    ;;
+uart_stuck)
+    run_to_end "${4:-2026-12-21T00:00:00}" "$work/out"
+    [ "$status" -eq 1 ] || fail "exit status $status, not 1: $(tail -c 300 "$work/out")"
+    [ ! -s "$work/out" ] || fail "output where the UART took none: $(tail -c 300 "$work/out")"
+    echo "ok: status 1, no output"
+    ;;
+uart_stuck_probe)
+    output=$(bash "$0" "$image" "$nm" uart_stuck 2106-02-07T06:28:13)
+    status=$?
+    [ "$status" -eq 1 ] || fail "uart_stuck ended with status $status on the image that ships: $output"
+    [[ $output == "FAIL: output where the UART took none: "* ]] || fail "uart_stuck failed, but not for the output: $output"
+    echo "ok: the image that ships fails uart_stuck for its output"
     ;;
 *)
     echo "unknown case $case"

@@ -5,8 +5,11 @@
 #include "platform/host/board/Counter_Time.hpp"
 #include "platform/host/riscv_virt/Board.hpp"
 
+#include <cerrno>
 #include <cstdint>
+#include <ctime>
 #include <limits>
+#include <string_view>
 
 // The real-time clock counts 64-bit nanoseconds, past 2106: the platform's range check then sees
 // the seconds past what the records hold, as on Linux.
@@ -50,13 +53,39 @@ void start_uart() {
     board_uart[Board::ns16550a::fifo_control] = Board::ns16550a::fifo_enable_clear;
 }
 
-// Both standard streams are the one UART, so their bytes keep the order they were written in.
-void write_uart(std::string_view text) {
-    for (const char byte : text) {
-        while ((board_uart[Board::ns16550a::line_status] & Board::ns16550a::transmit_empty) == 0) {
+// How long the UART may take no byte before a write gives up, as on the ARM board: a hundred
+// times what a byte takes at 9600 baud. A UART that takes none for this long is stuck, not slow.
+constexpr std::uint32_t uart_patience_per_second = 10; // a tenth of a second
+
+bool has_room(const volatile std::uint8_t* uart) {
+    return (uart[Board::ns16550a::line_status] & Board::ns16550a::transmit_empty) != 0;
+}
+
+// Waits for the transmit register to empty, at most the UART's patience, on the counter: false
+// if it did not. Out of the write's way, which reads the counter only when the UART is busy.
+[[gnu::cold, gnu::noinline]] bool wait_for_room(const volatile std::uint8_t* uart) {
+    const std::uint64_t since = counter_now();
+    const std::uint64_t patience = counter_frequency() / uart_patience_per_second;
+    while (!has_room(uart)) {
+        if (counter_now() - since > patience) {
+            return false;
         }
-        board_uart[Board::ns16550a::data] = static_cast<std::uint8_t>(byte);
     }
+    return true;
+}
+
+// Both standard streams are the one UART, so their bytes keep the order they were written in.
+// A byte waits for room at most the UART's patience: false when the patience ran out.
+bool write_uart(std::string_view text) {
+    volatile std::uint8_t* const uart = board_uart;
+    // cppcheck-suppress useStlAlgorithm ; a device written byte by byte, in order, until one fails
+    for (const char byte : text) {
+        if (!has_room(uart) && !wait_for_room(uart)) {
+            return false;
+        }
+        uart[Board::ns16550a::data] = static_cast<std::uint8_t>(byte);
+    }
+    return true;
 }
 
 } // namespace
@@ -102,15 +131,16 @@ int wall_clock(timespec& reading) {
     return 0;
 }
 
-int write_standard_output(std::string_view text) {
-    write_uart(text);
-    return 0;
+// A UART that stays full fails the write, and the platform's device error then ends the image:
+// its report waits for the same UART once more, gives up, and the image ends with status 1.
+int write_standard_output(std::string_view text) { return write_uart(text) ? 0 : EIO; }
+
+void write_standard_error(std::string_view text) { static_cast<void>(write_uart(text)); }
+
+// The one failure of the board's services.
+const char* error_text(int error) {
+    return error == EIO ? "the UART took no byte for 0.1 s" : "unknown error";
 }
-
-void write_standard_error(std::string_view text) { write_uart(text); }
-
-// The board's services never fail, so no error number reaches a report.
-const char* error_text(int /*error*/) { return "unknown error"; }
 
 // The test device ends QEMU with the status; on a board without one, the processor stops here.
 void exit(int status) {

@@ -9,7 +9,9 @@ MEMORY {
     RAM (rwx) : ORIGIN = 0x80000000, LENGTH = 16M
 }
 
-board_uart = 0x10000000;            /* NS16550A, byte registers */
+/* NS16550A, byte registers; provided, so that a test image can put it elsewhere with --defsym
+   (tests/riscv_virt: one whose UART is RAM that reads 0, never ready) */
+PROVIDE(board_uart = 0x10000000);
 board_rtc = 0x00101000;             /* Goldfish real-time clock: nanoseconds, 64 bits */
 board_test_device = 0x00100000;     /* SiFive test device: ends QEMU with a status */
 board_mtimecmp = 0x02004000;        /* the CLINT's compare register of hart 0, 64 bits */
