@@ -46,7 +46,7 @@ void floor_main(void) {
     *uart(UART_LINE_CONTROL) = 0x03U; /* 8 data bits, no parity, 1 stop bit */
     *double_word(MTIMECMP) = UINT64_MAX;
     __asm__ volatile("csrs mie, %0" ::"r"(1U << 7U)); /* the timer's interrupt wakes WFI */
-    const uint32_t low = *word(RTC);                   /* read first: it latches the high word */
+    const uint32_t low = *word(RTC);                  /* read first: it latches the high word */
     const uint32_t high = *word(RTC + 4U);
     const uint64_t real_time = ((uint64_t)high << 32U) | low;
     uint64_t seconds = real_time / NANOSECONDS_PER_SECOND;
