@@ -30,6 +30,11 @@ clock_base base;
 // frequency virt.ld gives.
 Counter_Time::rates counter{};
 
+// The nanoseconds of a tick where they are a whole number, as the board's 100 are, else 0: the
+// conversions then take one multiplication or division (RV64 has both in one instruction), where
+// the shared arithmetic tests and multiplies by a fraction.
+std::uint64_t whole_tick_nanoseconds = 0;
+
 constexpr std::uint64_t never = std::numeric_limits<std::uint64_t>::max();
 
 std::uint32_t counter_frequency() {
@@ -57,6 +62,14 @@ void start_uart() {
 // times what a byte takes at 9600 baud. A UART that takes none for this long is stuck, not slow.
 constexpr std::uint32_t uart_patience_per_second = 10; // a tenth of a second
 
+// The UART's registers, from its address held in a register: the compiler would otherwise form
+// the address of the line status anew from the symbol for every byte.
+volatile std::uint8_t* uart_registers() {
+    volatile std::uint8_t* registers = board_uart;
+    asm("" : "+r"(registers));
+    return registers;
+}
+
 bool has_room(const volatile std::uint8_t* uart) {
     return (uart[Board::ns16550a::line_status] & Board::ns16550a::transmit_empty) != 0;
 }
@@ -77,7 +90,7 @@ bool has_room(const volatile std::uint8_t* uart) {
 // Both standard streams are the one UART, so their bytes keep the order they were written in.
 // A byte waits for room at most the UART's patience: false when the patience ran out.
 bool write_uart(std::string_view text) {
-    volatile std::uint8_t* const uart = board_uart;
+    volatile std::uint8_t* const uart = uart_registers();
     // cppcheck-suppress useStlAlgorithm ; a device written byte by byte, in order, until one fails
     for (const char byte : text) {
         if (!has_room(uart) && !wait_for_room(uart)) {
@@ -88,12 +101,31 @@ bool write_uart(std::string_view text) {
     return true;
 }
 
+// The time of ticks of the counter, in nanoseconds.
+std::uint64_t to_nanoseconds(std::uint64_t ticks) {
+    if (whole_tick_nanoseconds != 0) {
+        return ticks * whole_tick_nanoseconds;
+    }
+    return static_cast<std::uint64_t>(Counter_Time::to_nanoseconds(ticks, counter));
+}
+
+// The first tick whose time is at or after an instant: Counter_Time::first_tick_at's.
+std::uint64_t first_tick_at(nanoseconds at) {
+    if (whole_tick_nanoseconds == 0 || at <= 0) {
+        return Counter_Time::first_tick_at(at, counter);
+    }
+    const auto time = static_cast<std::uint64_t>(at);
+    return (time / whole_tick_nanoseconds) + (time % whole_tick_nanoseconds != 0 ? 1U : 0U);
+}
+
 } // namespace
 
 // The timer's interrupt is enabled in mie, so that it wakes the processor from WFI, but is never
 // taken: mstatus.MIE stays clear (the reset clears it), and the sleep clears the interrupt itself.
 void start_process() {
     counter = Counter_Time::rates_of(counter_frequency());
+    const auto [f0, f1, f2] = counter.nanoseconds_per_tick.fraction;
+    whole_tick_nanoseconds = (f0 | f1 | f2) == 0 ? counter.nanoseconds_per_tick.whole : 0;
     start_uart();
     set_timer_compare(never);
     asm volatile("csrs mie, %0" ::"r"(Board::csr::machine_timer_interrupt) : "memory");
@@ -102,12 +134,12 @@ void start_process() {
 }
 
 int monotonic_now(nanoseconds& now) {
-    now = Counter_Time::to_nanoseconds(counter_now(), counter);
+    now = static_cast<nanoseconds>(to_nanoseconds(counter_now()));
     return 0;
 }
 
 int sleep_until(nanoseconds deadline) {
-    const std::uint64_t due = Counter_Time::first_tick_at(deadline, counter);
+    const std::uint64_t due = first_tick_at(deadline);
     if (counter_now() >= due) {
         return 0;
     }
@@ -123,8 +155,7 @@ int sleep_until(nanoseconds deadline) {
 // The real-time clock's nanoseconds at start plus the counter's since, in 64 bits: 584 years
 // from 1970.
 int wall_clock(timespec& reading) {
-    const auto since_start = static_cast<std::uint64_t>(
-        Counter_Time::to_nanoseconds(counter_now() - base.ticks_at_start, counter));
+    const std::uint64_t since_start = to_nanoseconds(counter_now() - base.ticks_at_start);
     const std::uint64_t now = base.nanoseconds_at_start + since_start;
     reading.tv_sec = static_cast<std::time_t>(now / Counter_Time::nanoseconds_per_second);
     reading.tv_nsec = static_cast<long>(now % Counter_Time::nanoseconds_per_second);
