@@ -1,25 +1,28 @@
 #!/usr/bin/env bash
-# The board's instructions per pass, counted under QEMU in virtual time, against the budget:
+# A board's instructions per pass, counted under QEMU in virtual time, against the budget:
 #   passes.sh IMAGE CXX OBJCOPY OBJDUMP BUDGET CASE
+# The board is the image's, from its ELF header: the ARMv7-A board (tests/bare_metal/pass_budget)
+# or the RISC-V one (tests/riscv_virt/pass_budget), which has every scenario but catch_up.
 #   first     the first pass of a run from 2026-12-21T00:00:00
 #   steady    the 2nd to the 60th pass of that run, each woken from the sleep
 #   catch_up  a stall of 510 ms at the end of the 20th pass (a debugger holds the processor: see
 #             run_stalled), and the 10 late passes that follow it back to back until the loop is
 #             on its grid again
 #   range     the pass that meets the range error: the real-time clock started at
-#             2106-02-07T06:28:14, the last second its 32 bits hold, run to the image's end
-#   probe     each of the four against a budget one instruction below its most: each must fail,
-#             naming the pass over its budget
+#             2106-02-07T06:28:14, the last second the records' 32 bits hold, run to the image's end
+#   probe     each of the board's scenarios against a budget one instruction below its most: each
+#             must fail, naming the pass over its budget
 # Each checks the passes of its scenario against its line in BUDGET ("scenario instructions").
 #
 # Counting: QEMU runs one instruction a translation block and logs each (-d exec,nochain), so a
-# log line is an instruction executed. A pass ends where the processor goes idle, at the wfi of
+# log line is an instruction executed. A pass ends where the processor goes idle, at a wfi of
 # Host::sleep_until, or, when it does not sleep because its next deadline has already gone, at
 # the return of its deadline check (the platform's monotonic_now, called once a pass and once by
 # the start-up, at the first grid point). The first pass runs from that first grid point, where
 # the platform's first period starts, to the first wake-up; what the board does before it (its
 # reset, the memory map, the painted stack, the host's start) comes before the grid, in no
-# period, and is printed apart. The last pass of the range run ends with the image, in its exit.
+# period, and is printed apart. The last pass of the range run ends with the image, in its exit
+# (on the RISC-V board, before the halt that follows the test device's write).
 # Only the image's own instructions count: the stall's, in RAM outside the image, do not.
 #
 # With TERVOK_BOARD_TRACE set to a folder, the runs' instruction logs are kept there (for the
@@ -32,18 +35,35 @@ objdump=$4
 budget_file=$5
 case_name=$6
 here=$(cd "$(dirname "$0")" && pwd)
-qemu=$here/../../platform/host/bare_metal/qemu-virt.sh
 work=$(mktemp -d)
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2> /dev/null; done; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 skip() { echo "skipped: $*"; exit 77; }
-scenarios=(first steady catch_up range)
 case "$case_name" in
 first | steady | catch_up | range | probe) ;;
 *) echo "unknown case $case_name"; exit 2 ;;
 esac
-command -v qemu-system-arm > /dev/null || skip "qemu-system-arm is not installed (apt-get install qemu-system-arm)"
+[ -r "$image" ] || fail "no image at $image"
+# The board: the ELF header's machine, a 16-bit little-endian number at byte 18. A call is bl on
+# the ARM board, jal on the RISC-V one; the sleep's nanoseconds are a long long and a long.
+case "$(od -An -tu2 -j18 -N2 "$image" | tr -d ' ')" in
+40)
+    qemu=$here/../../platform/host/bare_metal/qemu-virt.sh
+    emulator=qemu-system-arm package=qemu-system-arm
+    sleep_symbol=_ZN4Host11sleep_untilEx call='\tbl\t'
+    scenarios=(first steady catch_up range)
+    ;;
+243)
+    qemu=$here/../../platform/host/riscv_virt/qemu-virt.sh
+    emulator=qemu-system-riscv64 package="qemu-system-riscv, on Debian 12 qemu-system-misc"
+    sleep_symbol=_ZN4Host11sleep_untilEl call='\tjal\t'
+    scenarios=(first steady range)
+    ;;
+*) fail "$image is an image of neither board" ;;
+esac
+[[ " ${scenarios[*]} probe " == *" $case_name "* ]] || fail "the board of $image has no $case_name scenario"
+command -v "$emulator" > /dev/null || skip "$emulator is not installed (apt-get install $package)"
 if [ "$case_name" = catch_up ] || [ "$case_name" = probe ]; then
     command -v gdb-multiarch > /dev/null || skip "the stall needs gdb-multiarch (apt-get install gdb-multiarch)"
 fi
@@ -51,18 +71,27 @@ fi
 
 virtual_time=(-icount shift=0,sleep=off)
 
-# The image's addresses: its code, the wfi of the sleep, and the returns of the deadline check.
+# The image's addresses: its code, the wfis of the sleep (a compiler may make more than one way
+# through it), the returns of the deadline check, and where the exit halts.
 hex() { printf '%08x' "$((16#$1))"; }
 disassembly=$("$objdump" -d "$image") || fail "$objdump cannot read $image"
 read -r text_start text_size < <("$objdump" -h "$image" | awk '$2 == ".text" { print $4, $3 }')
 [ -n "${text_start:-}" ] || fail "no .text in $image"
 text_end=$(printf '%08x' $((16#$text_start + 16#$text_size)))
-wfi=$(echo "$disassembly" | awk '/<_ZN4Host11sleep_untilEx>:/ { on = 1 } on && /\twfi/ { sub(":", "", $1); print $1; exit }')
+wfi=$(echo "$disassembly" | awk -v name="<$sleep_symbol>:" '
+    $2 ~ /^<.*>:$/ { on = $2 == name } on && /\twfi/ { sub(":", "", $1); print $1 }')
+# The RISC-V board's exit writes the test device and halts (csrw mie,zero then wfi); QEMU ends
+# when its main loop gets to the request, the processor having run none, one or both of the
+# halt's instructions: the pass ends before them. The ARMv7-A board's semihosting exit ends QEMU
+# at its call: it has none.
+halts=$(echo "$disassembly" | awk '
+    /\twfi/ && previous ~ /\tcsrw\tmie,zero/ { print at }
+    { previous = $0; at = $1; sub(":", "", at) }')
 check=_ZN15Tervok_Platform12_GLOBAL__N_113monotonic_nowEv
-returns=$(echo "$disassembly" | awk -v check="<$check>" '
+returns=$(echo "$disassembly" | awk -v check="<$check>" -v call="$call" '
     after { sub(":", "", $1); print $1; after = 0 }
-    $NF == check && /\tbl\t/ { after = 1 }')
-[ -n "$wfi" ] || fail "no wfi in Host::sleep_until of $image"
+    $NF == check && $0 ~ call { after = 1 }')
+[ -n "$wfi" ] || fail "no wfi in Host::sleep_until ($sleep_symbol) of $image"
 [ "$(echo "$returns" | wc -w)" -eq 2 ] \
     || fail "the deadline check ($check) is not called from two places, the start-up and the pass: $returns"
 symbol() { echo "$disassembly" | awk -v name="<$1>:" '$2 == name { print $1; exit }'; }
@@ -161,14 +190,18 @@ board_symbol() { "${objdump}" -t "$image" | awk -v name="$1" '$NF == name { prin
 # gone by) or fatal (ended in the image's exit). A pass the run's end cut short is left out.
 count() {
     awk \
-        -v run="$1" -v wfi="$(hex "$wfi")" -v returns="$(for r in $returns; do hex "$r"; echo; done)" \
+        -v run="$1" -v wfis="$(for w in $wfi; do hex "$w"; echo; done)" \
+        -v returns="$(for r in $returns; do hex "$r"; echo; done)" \
+        -v halts="$(for h in $halts; do hex "$h"; echo; done)" \
         -v start="$(hex "$text_start")" -v end="$text_end" -v ended="$2" \
         '
         # Addresses are compared as text, each behind an @: awk takes a field such as 40108e16
         # for a number (4.0108 x 10^20), and compares it with others as numbers.
         BEGIN {
             split(returns, r, " "); r[1] = "@" r[1]; r[2] = "@" r[2]
-            wfi = "@" wfi; start = "@" start; end = "@" end
+            count = split(wfis, w, " "); for (i = 1; i <= count; i++) wfi["@" w[i]] = 1
+            count = split(halts, h, " "); for (i = 1; i <= count; i++) halt["@" h[i]] = 1
+            start = "@" start; end = "@" end
         }
         # "Trace 0: HOST [FLAGS/PC/...] SYMBOL": the address, as eight digits on any QEMU.
         $1 != "Trace" { next }
@@ -187,6 +220,7 @@ count() {
         $1 == previous { next }
         { previous = $1 }
         $1 < start || $1 >= end { next }
+        $1 in halt { exit }
         # A deadline check returned: if the one before it led to no sleep, a pass ended there, and
         # this one began late. Its instructions from that return on belong to the next pass.
         $1 == r[1] || $1 == r[2] {
@@ -195,7 +229,7 @@ count() {
             mark = here
         }
         { here++ }
-        $1 == wfi { emit(here, late ? "late" : "steady"); here = 0; late = 0; pending = 0 }
+        $1 in wfi { emit(here, late ? "late" : "steady"); here = 0; late = 0; pending = 0 }
         END { if (ended == "exit") emit(here, "fatal") }' "$work/$1.trace"
 }
 
