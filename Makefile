@@ -17,7 +17,8 @@ build:
 	cmake --build --preset $(PRESET)
 
 # The program alone: running it needs neither GoogleTest nor the tests. The bare-metal and
-# riscv-virt presets' images run on QEMU's virt boards in real time, on this terminal.
+# riscv-virt presets' images run on QEMU's virt boards in real time, on this terminal, and the
+# mps3-an524 preset's on QEMU's mps3-an524 board.
 # The program replaces the recipe's shell, so that Ctrl-C ends it as it ends any program, with
 # make's one "Interrupt" line.
 run:
@@ -29,6 +30,9 @@ ifeq ($(PRESET),bare-metal)
 else ifeq ($(PRESET),riscv-virt)
 	@echo "The RISC-V board's image on QEMU's riscv64 virt machine: Ctrl-A X leaves QEMU." >&2
 	exec bash platform/host/riscv_virt/qemu-virt.sh $(BUILD_DIR)/tervok
+else ifeq ($(PRESET),mps3-an524)
+	@echo "The Cortex-M33 board's image on QEMU's mps3-an524 machine: Ctrl-A X leaves QEMU." >&2
+	exec bash platform/host/mps3_an524/qemu-an524.sh $(BUILD_DIR)/tervok
 else
 	exec $(BUILD_DIR)/tervok
 endif

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The MPS3 AN524 board's image under QEMU in virtual time: image.sh IMAGE NM CASE [NAME]
+#   grid   the progress lines sit on the 50 ms grid from the real-time clock's base (with the image
+#          whose counter wraps every 2 ms too: the count runs on across each wrap)
+#   range  a wall clock past 2106-02-07T06:28:15 ends the image with the range report, status 1
+#   twice  two runs to the range report write the same bytes
+#   links  nothing of a heap, of the C++ runtime library or of thread-local storage is linked
+#   fault  the image (one of the fault tests') ends with the report NAME names, status 1
+# With -icount shift=0 every instruction takes 1 ns of virtual time and, with sleep=off, an idle
+# processor jumps to its next timer; with clock=vm the real-time clock follows the virtual clock:
+# a run is the same on any machine, however loaded, and takes a fraction of a second. QEMU runs
+# under timeout, short of CTest's bound: killed with this script, it still ends.
+set -u
+image=$1
+nm=$2
+case=$3
+here=$(cd "$(dirname "$0")" && pwd)
+qemu=$here/../../platform/host/mps3_an524/qemu-an524.sh
+work=$(mktemp -d)
+trap 'kill "$pid" 2> /dev/null; rm -rf "$work"' EXIT
+pid=
+fail() { echo "FAIL: $*"; exit 1; }
+command -v qemu-system-arm > /dev/null || { echo "skipped: qemu-system-arm is not installed (apt-get install qemu-system-arm)"; exit 77; }
+
+source "$here/../board_grid.sh"
+line_pattern=$progress_line_pattern
+range_report='^tervok: fatal range error: clock seconds outside 0 \.\. 4294967295 \(at platform/src/Tervok_Platform\.cpp:[0-9]+, in Tervok_Platform::.*read_wall_clock\)$'
+
+# Starts the image with its real-time clock at base, its UART into the file out.
+start() {
+    timeout -k 5 90 bash "$qemu" "$image" -monitor none -serial stdio -icount shift=0,sleep=off \
+        -rtc "base=$1,clock=vm" < /dev/null > "$2" 2> "$work/qemu-err" &
+    pid=$!
+}
+
+# Runs the image from base to its end, within 60 s of real time: the UART into out, the status
+# into status.
+run_to_end() {
+    start "$1" "$2"
+    for _ in $(seq 600); do
+        kill -0 "$pid" 2> /dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2> /dev/null && fail "QEMU still running after 60 s: $(tail -c 300 "$2")"
+    wait "$pid"
+    status=$?
+    pid=
+}
+
+lines() { tr -d -c '\r' < "$work/out" | wc -c; }
+
+# The address of a symbol of the image, as a report writes it.
+address() {
+    local value
+    value=$("$nm" "$image" | awk -v name="$1" '$3 == name { print $1 }')
+    [ -n "$value" ] || fail "no symbol $1 in $image"
+    printf '0x%x' $((16#$value))
+}
+
+case "$case" in
+grid)
+    base=2026-12-21T00:00:00
+    start "$base" "$work/out"
+    # Waits for the lines it needs; the ceiling only ends a hung run.
+    for _ in $(seq 600); do
+        [ "$(lines)" -ge 41 ] && break
+        kill -0 "$pid" 2> /dev/null || fail "QEMU ended early: $(cat "$work/qemu-err" "$work/out")"
+        sleep 0.1
+    done
+    kill "$pid"
+    check_grid "$work/out" "$base"
+    ;;
+range)
+    run_to_end 2106-02-07T06:28:13 "$work/out"
+    [ "$status" -eq 1 ] || fail "exit status $status, not 1: $(tail -c 300 "$work/out")"
+    tr '\r' '\n' < "$work/out" > "$work/lines"
+    report=$(tail -n 1 "$work/lines")
+    [[ $report =~ $range_report ]] || fail "not the range report: $report"
+    # Ended within a few seconds of virtual time: the last second the records hold was reached.
+    last=$(tail -n 2 "$work/lines" | head -n 1)
+    [[ $last =~ ^\ 4294967295:\ [0-9]+\ computed ]] || fail "the last progress line is $last"
+    count=$(grep -c -E "$line_pattern" "$work/lines")
+    [ "$count" -le 61 ] || fail "$count progress lines: more than 3 s went by"
+    echo "ok: the range report after $count lines, status 1"
+    ;;
+twice)
+    run_to_end 2106-02-07T06:28:13 "$work/first"
+    run_to_end 2106-02-07T06:28:13 "$work/second"
+    [ "$(tr -d -c '\r' < "$work/first" | wc -c)" -ge 40 ] || fail "fewer than 40 lines: $(tail -c 300 "$work/first")"
+    cmp "$work/first" "$work/second" || fail "two runs from one base differ"
+    echo "ok: two runs of $(wc -c < "$work/first") bytes each, the same bytes"
+    ;;
+links)
+    symbols=$("$nm" --defined-only --demangle "$image") || fail "$nm cannot read $image"
+    found=$(echo "$symbols" | grep -E ' (malloc|calloc|realloc|free|_?sbrk|operator new.*|operator delete.*|__cxa_[a-z_]+|_Unwind_[A-Za-z_]+|__aeabi_read_tp|__gxx_personality_v0)$')
+    [ -z "$found" ] || fail "the image links what it may not: $found"
+    echo "ok: no heap, no C++ runtime, no thread-local storage"
+    ;;
+fault)
+    run_to_end 2026-12-21T00:00:00 "$work/out"
+    [ "$status" -eq 1 ] || fail "exit status $status, not 1: $(tail -c 300 "$work/out")"
+    output=$(tr '\r' '\n' < "$work/out")
+    at=$(address board_fault_at)
+    case "$4" in
+    undefined_instruction) expected="usage fault \(undefined instruction\) at $at, CFSR 0x10000" ;;
+    unmapped_write) expected="bus fault \(precise data bus error\) at $at, CFSR 0x8200, BFAR 0xff00000" ;;
+    stack_overflow) expected="stack overflow: usage fault \(stack limit\) with the stack pointer at its limit $(address board_stack_bottom), CFSR 0x100000" ;;
+    hard_fault) expected="hard fault \(undefined instruction\) at $at, CFSR 0x10000, HFSR 0x40000000" ;;
+    read_only_write) expected="memory management fault \(data access violation\) at $at, CFSR 0x82, MMFAR $(address _ZN12_GLOBAL__N_17guardedE)" ;;
+    fault_in_report)
+        [ -z "$output" ] || fail "a report where its own write faults: '$output'"
+        echo "ok: status 1, no output"
+        exit 0
+        ;;
+    *) echo "unknown fault $4"; exit 2 ;;
+    esac
+    pattern="^tervok: fatal processor error: $expected \(at platform/host/mps3_an524/Start\.cpp:[0-9]+, in board_fault\)$"
+    [[ $output =~ $pattern ]] || fail "not the report of $4: '$output'"
+    echo "ok: $output"
+    ;;
+*)
+    echo "unknown case $case"
+    exit 2
+    ;;
+esac
