@@ -89,11 +89,11 @@ void stop_alarm() {
 
 // The alarm's interrupt raised ticks from now, or a tick or so later: the timer starts counting
 // at this write, after the counter's read that ticks was taken from, so it never rings early.
-// (The dual timer, not the second CMSDK timer: under QEMU 7.2 in virtual time, that one rang
-// only after twice its count while the processor waited in WFI.)
+// The alarm was stopped before, its interrupt cleared. (The dual timer, not the second CMSDK
+// timer: under QEMU 7.2 in virtual time, that one rang only after twice its count while the
+// processor waited in WFI.)
 void set_alarm(std::uint32_t ticks) {
     using namespace Board::cmsdk_dual_timer;
-    stop_alarm();
     Board::reg(board_alarm_timer, load) = ticks;
     Board::reg(board_alarm_timer, control) = enable | interrupt_enable | thirty_two_bits | one_shot;
 }
@@ -109,23 +109,30 @@ void start_uart() {
 // stuck (its flow control held, or never started), not slow.
 constexpr std::uint32_t uart_patience_per_second = 10; // a tenth of a second
 
+bool uart_is_full() {
+    return (Board::reg(board_uart, Board::cmsdk_uart::state) & Board::cmsdk_uart::transmit_full) !=
+           0;
+}
+
+// Waits for room in the UART at most its patience, on the counter: false when the patience ran
+// out. Apart from the bytes' loop, which then needs no more than the UART's registers.
+[[gnu::noinline, gnu::cold]] bool wait_for_room() {
+    const std::uint64_t since = counter_now();
+    const std::uint64_t patience = counter_frequency() / uart_patience_per_second;
+    while (uart_is_full()) {
+        if (counter_now() - since > patience) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Both standard streams are the one UART, so their bytes keep the order they were written in.
-// A byte waits for room at most the UART's patience, on the counter, which is read only while
-// the transmit buffer is full: false when the patience ran out.
+// A byte waits for room at most the UART's patience: false when the patience ran out.
 bool write_uart(std::string_view text) {
-    const auto is_full = [] {
-        return (Board::reg(board_uart, Board::cmsdk_uart::state) &
-                Board::cmsdk_uart::transmit_full) != 0;
-    };
     for (const char byte : text) {
-        if (is_full()) {
-            const std::uint64_t since = counter_now();
-            const std::uint64_t patience = counter_frequency() / uart_patience_per_second;
-            while (is_full()) {
-                if (counter_now() - since > patience) {
-                    return false;
-                }
-            }
+        if (uart_is_full() && !wait_for_room()) {
+            return false;
         }
         Board::reg(board_uart, Board::cmsdk_uart::data) = static_cast<unsigned char>(byte);
     }
@@ -169,9 +176,9 @@ int sleep_until(nanoseconds deadline) {
     while (now < due) {
         set_alarm(static_cast<std::uint32_t>(std::min<std::uint64_t>(due - now, longest)));
         asm volatile("dsb\n\twfi" ::: "memory");
+        stop_alarm();
         now = counter_now();
     }
-    stop_alarm();
     asm volatile("dsb\n\tisb\n\tcpsie i" ::: "memory");
     return 0;
 }
