@@ -22,10 +22,10 @@ constexpr std::uint32_t unmapped = 0x0FF0'0000;
                  : "memory");
 }
 
-// Pushes until the stack's limit refuses one.
+// Pushes until the stack's limit refuses one. (The branch goes to a local label: the linker of
+// Debian 13 refuses one to a global label that has no type.)
 [[maybe_unused]] void stack_overflow() {
-    asm volatile(".global board_fault_at\nboard_fault_at: push {r0-r7}\n\tb board_fault_at" ::
-                     : "memory");
+    asm volatile(".global board_fault_at\nboard_fault_at:\n1: push {r0-r7}\n\tb 1b" ::: "memory");
 }
 
 // An undefined instruction with PRIMASK set, which masks the UsageFault: the processor takes it
