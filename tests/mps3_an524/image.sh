@@ -6,6 +6,8 @@
 #   twice  two runs to the range report write the same bytes
 #   links  nothing of a heap, of the C++ runtime library or of thread-local storage is linked
 #   fault  the image (one of the fault tests') ends with the report NAME names, status 1
+#   uart_full  a UART that stays full (QEMU's pipe to a reader that never reads, once the pipe's
+#          buffer is full) ends the image: its write gives up, then its report's, status 1
 # With -icount shift=0 every instruction takes 1 ns of virtual time and, with sleep=off, an idle
 # processor jumps to its next timer; with clock=vm the real-time clock follows the virtual clock:
 # a run is the same on any machine, however loaded, and takes a fraction of a second. QEMU runs
@@ -117,6 +119,24 @@ fault)
     pattern="^tervok: fatal processor error: $expected \(at platform/host/mps3_an524/Start\.cpp:[0-9]+, in board_fault\)$"
     [[ $output =~ $pattern ]] || fail "not the report of $4: '$output'"
     echo "ok: $output"
+    ;;
+uart_full)
+    # The pipe QEMU writes is held open here and never read: once its buffer is full, QEMU's UART
+    # stays full too.
+    mkfifo "$work/uart.in" "$work/uart.out"
+    exec 3<> "$work/uart.out"
+    timeout -k 5 90 bash "$qemu" "$image" -monitor none -chardev "pipe,id=uart,path=$work/uart" \
+        -serial chardev:uart -icount shift=0,sleep=off -rtc base=2026-12-21T00:00:00,clock=vm \
+        < /dev/null 2> "$work/qemu-err"
+    status=$?
+    # What the pipe holds: cat ends at its bound, as this script holds the pipe's writing end too.
+    timeout 2 cat <&3 > "$work/out"
+    exec 3>&-
+    [ "$status" -ne 124 ] || fail "the image had not ended after 90 s"
+    [ "$status" -eq 1 ] || fail "exit status $status, not 1: $(cat "$work/qemu-err")"
+    [ "$(lines)" -ge 41 ] || fail "fewer than 41 lines before the UART filled: $(tail -c 300 "$work/out")"
+    ! grep -q tervok: "$work/out" || fail "a report got through a full UART: $(tail -c 300 "$work/out")"
+    echo "ok: $(wc -c < "$work/out") bytes, then the UART full: status 1, no report"
     ;;
 *)
     echo "unknown case $case"
