@@ -6,6 +6,8 @@
 #   twice  two runs to the range report write the same bytes
 #   links  nothing of a heap, of the C++ runtime library or of thread-local storage is linked
 #   fault  the image (one of the fault tests') ends with the report NAME names, status 1
+#   no_debugger  with semihosting off, the range report's exit (a breakpoint no debugger takes)
+#          stops the processor: the report alone, no report of a fault after it, QEMU left running
 #   uart_full  a UART that stays full (QEMU's pipe to a reader that never reads, once the pipe's
 #          buffer is full) ends the image: its write gives up, then its report's, status 1
 # With -icount shift=0 every instruction takes 1 ns of virtual time and, with sleep=off, an idle
@@ -119,6 +121,25 @@ fault)
     pattern="^tervok: fatal processor error: $expected \(at platform/host/mps3_an524/Start\.cpp:[0-9]+, in board_fault\)$"
     [[ $output =~ $pattern ]] || fail "not the report of $4: '$output'"
     echo "ok: $output"
+    ;;
+no_debugger)
+    timeout -k 5 90 bash "$qemu" "$image" -semihosting-config enable=off -monitor none \
+        -serial stdio -icount shift=0,sleep=off -rtc base=2106-02-07T06:28:13,clock=vm \
+        < /dev/null > "$work/out" 2> "$work/qemu-err" &
+    pid=$!
+    for _ in $(seq 600); do
+        grep -q tervok: "$work/out" && break
+        kill -0 "$pid" 2> /dev/null || break
+        sleep 0.1
+    done
+    # A report after the first would follow it within microseconds of virtual time.
+    sleep 1
+    kill -0 "$pid" 2> /dev/null || { wait "$pid"; fail "QEMU ended, status $?: $(tail -c 300 "$work/out") $(cat "$work/qemu-err")"; }
+    tr '\r' '\n' < "$work/out" > "$work/lines"
+    [ "$(grep -c tervok: "$work/lines")" -eq 1 ] || fail "not one report: $(grep tervok: "$work/lines")"
+    report=$(tail -n 1 "$work/lines")
+    [[ $report =~ $range_report ]] || fail "not the range report alone at the end: $report"
+    echo "ok: the range report alone, then the processor stopped"
     ;;
 uart_full)
     # The pipe QEMU writes is held open here and never read: once its buffer is full, QEMU's UART

@@ -152,6 +152,21 @@ constexpr std::uint32_t memory_fault_address_valid = 1U << 7U; // MMARVALID
 constexpr std::uint32_t bus_fault_address_valid = 1U << 15U;   // BFARVALID
 constexpr std::uint32_t stack_overflow = 1U << 20U;            // UFSR.STKOF
 
+// Semihosting's call that no debugger took: the processor takes its breakpoint as a HardFault (a
+// debug event, HFSR.DEBUGEVT, or, as QEMU has it, the DebugMonitor exception forced up, FORCED),
+// with no cause in CFSR. Only then is the instruction at the stacked PC read: a fault that records
+// no cause stacked a PC of the image's code, where a fetch fault's PC may be unreadable.
+bool untaken_semihosting_call(const std::uint32_t* frame) {
+    constexpr std::uint16_t breakpoint_0xab = 0xBEAB;
+    constexpr std::size_t stacked_pc = 6;
+    if (system_register(Board::scb::fault_status) != 0) {
+        return false;
+    }
+    // NOLINTBEGIN(cppcoreguidelines-pro-bounds-pointer-arithmetic,performance-no-int-to-ptr,cppcoreguidelines-pro-type-reinterpret-cast)
+    return *reinterpret_cast<const volatile std::uint16_t*>(frame[stacked_pc]) == breakpoint_0xab;
+    // NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic,performance-no-int-to-ptr,cppcoreguidelines-pro-type-reinterpret-cast)
+}
+
 // The name of what CFSR's bits say of a fault, the lowest that is set: its MemManage, BusFault and
 // UsageFault parts, by bit (an empty name: a bit that names no cause).
 std::string_view cause(std::uint32_t status) {
@@ -197,11 +212,19 @@ std::string_view cause(std::uint32_t status) {
 // the image at once, without a report: another would fault again. That second fault cannot
 // preempt the first's handler, of the same priority, and is taken as a HardFault, whose entry
 // comes here too; a fault inside a HardFault's own report locks the processor up, which stops it.
+// Semihosting's exit with no debugger attached is a HardFault too, and stops the processor here.
 // Each handler runs on the exception stack, which the entry took, whatever the loop's stack held.
 // A frame that a stack overflow kept from being stacked (the processor leaves the stack pointer
 // at its limit, and the frame's words are those already there) gives no instruction's address.
 [[gnu::used]] void board_fault(std::uint32_t exception, const std::uint32_t* frame,
                                std::uint32_t limit) {
+    // The image's end (Host::exit) with no debugger to take it: the processor stops here, as
+    // the exit itself would, with no report of a fault that is none.
+    if (exception == hard_fault && untaken_semihosting_call(frame)) {
+        for (;;) {
+            asm volatile("cpsid i\n\twfi");
+        }
+    }
     if (reporting) {
         Host::exit(1);
     }
