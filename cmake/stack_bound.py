@@ -224,15 +224,30 @@ def read_image(objdump, image):
         arch = "aarch64"
     elif header and "riscv" in header.group(1):
         arch = "riscv"
-    functions, name = {}, None
-    start_re = re.compile(r"^[0-9a-f]+ <([^>]+)>:$")
-    line_re = re.compile(r"^\s*[0-9a-f]+:\s+(.*)$")
+    # Where each function's symbol says it ends. What the linker puts after a function's end,
+    # before the next symbol (arm64's stubs for the Cortex-A53 erratum 843419, which redo one
+    # load of another function and branch back into it), objdump prints as that function's, but
+    # it is not: its branches are no calls of the function.
+    ends = {}
+    symbols = subprocess.run([objdump, "-t", image], check=True, capture_output=True,
+                             text=True).stdout
+    function_re = re.compile(r"^([0-9a-f]+)\s.*\sF\s+\S+\s+([0-9a-f]+)\s")
+    for line in symbols.splitlines():
+        if (match := function_re.match(line)) and int(match.group(2), 16) > 0:
+            start = int(match.group(1), 16) & ~1
+            ends[start] = start + int(match.group(2), 16)
+    functions, name, end = {}, None, None
+    start_re = re.compile(r"^([0-9a-f]+) <([^>]+)>:$")
+    line_re = re.compile(r"^\s*([0-9a-f]+):\s+(.*)$")
     for line in output.splitlines():
         if match := start_re.match(line):
-            name = match.group(1)
+            name = match.group(2)
+            end = ends.get(int(match.group(1), 16) & ~1)
             functions[name] = Code(0, set(), [], [])
         elif name and (match := line_re.match(line)):
-            instruction, *comment = re.split(r"\s(?:@|#|;)\s", match.group(1), maxsplit=1)
+            if end is not None and int(match.group(1), 16) >= end:
+                continue
+            instruction, *comment = re.split(r"\s(?:@|#|;)\s", match.group(2), maxsplit=1)
             instruction = re.sub(r"^(?:notrack|bnd)\s+", "", instruction.strip())
             code = functions[name]
             frame = instruction_frame(arch, instruction)
