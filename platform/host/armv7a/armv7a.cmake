@@ -11,7 +11,7 @@ function(tervok_armv7a_image board_script)
     target_link_libraries(tervok_host_${TERVOK_HOST} PUBLIC tervok_common_flags
                                                      PRIVATE tervok_no_cxx_runtime)
     add_executable(tervok ${tervok_armv7a_folder}/Start.cpp)
-    target_link_libraries(tervok PRIVATE tervok_platform tervok_steering tervok_io
+    target_link_libraries(tervok PRIVATE tervok_text tervok_platform tervok_steering tervok_io
                                          tervok_host_${TERVOK_HOST} tervok_no_cxx_runtime)
     target_link_options(tervok PRIVATE -T${board_script} -Wl,--gc-sections
                                        -Wl,-Map=${CMAKE_BINARY_DIR}/tervok.map
