@@ -56,10 +56,12 @@ TEST(FatalErrorDeathTest, HostErrorTextFollowsTheDetail) {
     }
 }
 
+// The report's 768 places hold 767 characters and the line feed: the detail keeps what fits
+// after the 27 of the heading.
 TEST(FatalErrorDeathTest, OverlongDetailIsCutAndTheReportStillEndsItsLine) {
     const std::string detail(5000, 'd');
     EXPECT_EXIT(Fatal_Error::raise(Fatal_Error::kind::range, detail), ::testing::ExitedWithCode(1),
-                "^tervok: fatal range error: d+\n");
+                "^tervok: fatal range error: d{740}\n");
 }
 
 // The report names the function by its bare name, whatever text the compiler gives.

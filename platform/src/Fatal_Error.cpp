@@ -1,10 +1,9 @@
 #include "platform/src/Fatal_Error.hpp"
 
 #include "platform/host/Host.hpp"
+#include "platform/src/Bounded_Text.hpp"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cstddef>
 #include <string_view>
 
@@ -36,18 +35,9 @@ constexpr std::string_view kind_name(kind what) {
     return "unknown";
 }
 
-// A fixed buffer that silently cuts what does not fit: a report must never fail to go out.
-struct report_buffer {
-    std::array<char, 768> text{};
-    std::size_t length = 0;
-
-    void append(std::string_view piece) {
-        const std::size_t room = text.size() - 1 - length; // keeps one place for the line feed
-        const std::size_t count = std::min(room, piece.size());
-        std::copy_n(piece.begin(), count, text.data() + length);
-        length += count;
-    }
-};
+// The report's room, line feed included. What does not fit is cut: a report must never fail to
+// go out.
+constexpr std::size_t report_capacity = 768;
 
 // Brackets nest in signature texts: "(anonymous namespace)", "std::array<int, 3>", "[with T =
 // int]". Walking back from end, returns where the group that closes at end - 1 opens.
@@ -96,26 +86,27 @@ std::string_view function_name(std::string_view signature) {
 }
 
 void raise(kind what, std::string_view detail, int os_error, source_location where) {
-    report_buffer report;
-    report.append("tervok: fatal ");
-    report.append(kind_name(what));
-    report.append(" error: ");
-    report.append(detail);
+    using Bounded_Text::append;
+    Bounded_Text::text<report_capacity> report{};
+    append(report, "tervok: fatal ");
+    append(report, kind_name(what));
+    append(report, " error: ");
+    append(report, detail);
     if (os_error != 0) {
-        report.append(": ");
-        report.append(Host::error_text(os_error));
+        append(report, ": ");
+        append(report, Host::error_text(os_error));
     }
-    report.append(" (at ");
-    report.append(where.file_name());
-    report.append(":");
-    std::array<char, 12> line{};
-    report.append({line.data(), std::to_chars(line.begin(), line.end(), where.line()).ptr});
-    report.append(", in ");
-    report.append(function_name(where.function_name()));
-    report.append(")");
-    *(report.text.data() + report.length) = '\n'; // append keeps this place free
-    ++report.length;
-    Host::write_standard_error({report.text.data(), report.length});
+    append(report, " (at ");
+    append(report, where.file_name());
+    append(report, ":");
+    Bounded_Text::append_decimal(report, where.line());
+    append(report, ", in ");
+    append(report, function_name(where.function_name()));
+    append(report, ")");
+    // The line feed ends the line even when the report was cut: it takes the last place then.
+    report.length = std::min(report.length, report_capacity - 1);
+    append(report, "\n");
+    Host::write_standard_error(Bounded_Text::view(report));
     Host::exit(1);
 }
 
