@@ -86,14 +86,16 @@ def read_graphs(paths):
 
 
 def read_usage(paths):
-    """Frames by (file:line, name) of every .su file: the same figures, checked against the .ci."""
-    usage = {}
+    """Frames by (file:line, name) of every .su file: the same figures, checked against the .ci.
+    A place and name can have several frames: the instantiations of one template, which the .su
+    names alike."""
+    usage = collections.defaultdict(list)
     for path in paths:
         with open(path, encoding="utf-8") as text:
             for line in text:
                 where_name, size, kind = line.rstrip("\n").split("\t")
                 where, name = where_name.rsplit(":", 1)
-                usage[(place(where), name)] = (int(size), kind)
+                usage[(place(where), name)].append((int(size), kind))
     return usage
 
 
@@ -340,7 +342,7 @@ def analyse(args):
         key = (place(node.location), node.label)
         if key not in usage:
             raise Failure(f"{node.location}: {node.label}: in the .ci but not in any .su given")
-        if usage[key] != (node.size, node.kind):
+        if (node.size, node.kind) not in usage[key]:
             raise Failure(f"{node.location}: {node.label}: {usage[key]} in the .su, "
                           f"{node.size} {node.kind} in the .ci")
 
