@@ -1,6 +1,7 @@
 // The POSIX entry's report texts: each privilege named alone and all together, and each kind of
 // SIGSYS, as tables of what is left or refused against the exact text.
 #include "platform/host/posix/Host_Posix_Report.hpp"
+#include "platform/src/Bounded_Text.hpp"
 
 #include <climits>
 #include <cstdint>
@@ -12,8 +13,8 @@
 
 namespace {
 
+using Bounded_Text::view;
 using Host_Posix_Real_Time::privileges_left;
-using Host_Posix_Report::view;
 
 constexpr std::string_view heading = "start-up could not give back every privilege: ";
 

@@ -1,13 +1,12 @@
-// The texts of the POSIX entry's own fatal reports, each made in a fixed array: what start-up
+// The texts of the POSIX entry's own fatal reports, each made in a bounded text: what start-up
 // could not give back, and what a SIGSYS brought. The entry raises them; this unit only writes.
 #pragma once
 
 #include "platform/host/posix/Host_Posix_Filter.hpp"
 #include "platform/host/posix/Host_Posix_Real_Time.hpp"
+#include "platform/src/Bounded_Text.hpp"
 
-#include <array>
 #include <cstddef>
-#include <string_view>
 
 namespace Host_Posix_Report {
 
@@ -15,14 +14,8 @@ namespace Host_Posix_Report {
 /// the longest number.
 inline constexpr std::size_t text_capacity = 320;
 
-/// A report's text, not terminated.
-struct report_text {
-    std::array<char, text_capacity> characters;
-    std::size_t length;
-};
-
-/// The text as a view of its characters.
-std::string_view view(const report_text& text);
+/// A report's text, not terminated (Bounded_Text::view gives it).
+using report_text = Bounded_Text::text<text_capacity>;
 
 /// Names each privilege left, as in "start-up could not give back every privilege: permitted
 /// capabilities kept; effective capabilities kept"; empty when nothing is left.

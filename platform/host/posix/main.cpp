@@ -4,6 +4,7 @@
 #include "platform/host/posix/Host_Posix_Filter.hpp"
 #include "platform/host/posix/Host_Posix_Real_Time.hpp"
 #include "platform/host/posix/Host_Posix_Report.hpp"
+#include "platform/src/Bounded_Text.hpp"
 #include "platform/src/Fatal_Error.hpp"
 #include "platform/src/Tervok.hpp"
 
@@ -13,7 +14,7 @@ namespace {
 void report_forbidden_call(const Host_Posix_Filter::refused_call& call) {
     Fatal_Error::raise(call.from_filter ? Fatal_Error::kind::system_call
                                         : Fatal_Error::kind::signal,
-                       Host_Posix_Report::view(Host_Posix_Report::forbidden_call_text(call)));
+                       Bounded_Text::view(Host_Posix_Report::forbidden_call_text(call)));
 }
 
 } // namespace
@@ -29,7 +30,7 @@ int main() {
     }
     const Host_Posix_Report::report_text left = Host_Posix_Report::privileges_text(grant.left);
     if (left.length != 0) {
-        Fatal_Error::raise(Fatal_Error::kind::privilege, Host_Posix_Report::view(left));
+        Fatal_Error::raise(Fatal_Error::kind::privilege, Bounded_Text::view(left));
     }
     Host_Posix_Filter::confine_system_calls(report_forbidden_call);
     Tervok();
