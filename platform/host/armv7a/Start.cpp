@@ -4,15 +4,13 @@
 #include "platform/host/Host.hpp"
 #include "platform/host/armv7a/Armv7a.hpp"
 #include "platform/host/board/Registers.hpp"
+#include "platform/src/Bounded_Text.hpp"
 #include "platform/src/Fatal_Error.hpp"
 #include "platform/src/Tervok.hpp"
 
-#include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 // NOLINTBEGIN(readability-identifier-naming,cppcoreguidelines-avoid-c-arrays)
 extern "C" {
@@ -248,23 +246,9 @@ std::uint32_t instruction_fault_address() {
     return address;
 }
 
-// A fixed line of text, cut where it is full.
-struct line {
-    std::array<char, 96> text{};
-    std::size_t length = 0;
-
-    void append(std::string_view piece) {
-        // Cut with remove_suffix, which cannot throw: the image links no C++ runtime to throw with.
-        piece.remove_suffix(piece.size() - std::min(text.size() - length, piece.size()));
-        std::ranges::copy(piece, text.begin() + static_cast<std::ptrdiff_t>(length));
-        length += piece.size();
-    }
-    void append_address(std::uint32_t address) {
-        append("0x");
-        std::array<char, 8> digits{};
-        append({digits.data(), std::to_chars(digits.begin(), digits.end(), address, 16).ptr});
-    }
-};
+// The report's line, cut where it is full. Its longest, "stack overflow: data abort at
+// 0x12345678 writing 0x12345678", has 59 characters.
+constexpr std::size_t line_capacity = 96;
 
 } // namespace
 
@@ -281,21 +265,23 @@ struct line {
     // How far past the instruction the exception's return address is: its size for an undefined
     // instruction and a supervisor call, 4 for a prefetch abort, 8 for a data abort.
     const std::uint32_t size = (status & thumb_state) != 0 ? 2 : 4;
-    line report;
+    using Bounded_Text::append;
+    using Bounded_Text::append_hexadecimal;
+    Bounded_Text::text<line_capacity> report{};
     switch (which) {
     case 1:
-        report.append("undefined instruction at ");
-        report.append_address(return_address - size);
+        append(report, "undefined instruction at ");
+        append_hexadecimal(report, return_address - size);
         break;
     case 2:
-        report.append("supervisor call at ");
-        report.append_address(return_address - size);
+        append(report, "supervisor call at ");
+        append_hexadecimal(report, return_address - size);
         break;
     case 3:
-        report.append("prefetch abort at ");
-        report.append_address(return_address - 4);
-        report.append(" fetching ");
-        report.append_address(instruction_fault_address());
+        append(report, "prefetch abort at ");
+        append_hexadecimal(report, return_address - 4);
+        append(report, " fetching ");
+        append_hexadecimal(report, instruction_fault_address());
         break;
     case 4: {
         const std::uint32_t address = data_fault_address();
@@ -303,18 +289,18 @@ struct line {
         const std::uintptr_t guard_top = Board::address(board_stack_bottom);
         const bool in_guard = address < guard_top && guard_top - address <= megabyte;
         constexpr std::uint32_t write_not_read = 1U << 11U; // DFSR.WnR
-        report.append(in_guard ? "stack overflow: data abort at " : "data abort at ");
-        report.append_address(return_address - 8);
-        report.append((data_fault_status() & write_not_read) != 0 ? " writing " : " reading ");
-        report.append_address(address);
+        append(report, in_guard ? "stack overflow: data abort at " : "data abort at ");
+        append_hexadecimal(report, return_address - 8);
+        append(report, (data_fault_status() & write_not_read) != 0 ? " writing " : " reading ");
+        append_hexadecimal(report, address);
         break;
     }
     default:
-        report.append("interrupt before ");
-        report.append_address(return_address - 4);
+        append(report, "interrupt before ");
+        append_hexadecimal(report, return_address - 4);
         break;
     }
-    Fatal_Error::raise(Fatal_Error::kind::processor, {report.text.data(), report.length});
+    Fatal_Error::raise(Fatal_Error::kind::processor, Bounded_Text::view(report));
 }
 
 // A loader that starts the image in User mode leaves it no way to set up its vectors, memory map
