@@ -2,12 +2,12 @@
 // trap. Then the host's set-up, the constructors and the main procedure, as the POSIX entry does.
 #include "platform/host/Host.hpp"
 #include "platform/host/riscv_virt/Board.hpp"
+#include "platform/src/Bounded_Text.hpp"
 #include "platform/src/Fatal_Error.hpp"
 #include "platform/src/Tervok.hpp"
 
-#include <algorithm>
 #include <array>
-#include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -99,14 +99,14 @@ void guard_stack() {
     } else if (cause < names.size()) {
         name = names[cause];
     }
-    std::array<char, 96> text{};
-    char* out = std::copy(name.begin(), name.end(), text.begin());
-    constexpr std::string_view at_text = " at 0x";
-    out = std::copy(at_text.begin(), at_text.end(), out);
-    out = std::to_chars(out, text.end(), at, 16).ptr;
-    constexpr std::string_view value_text = ", mtval 0x";
-    out = std::copy(value_text.begin(), value_text.end(), out);
-    out = std::to_chars(out, text.end(), value, 16).ptr;
-    Fatal_Error::raise(Fatal_Error::kind::processor,
-                       {text.data(), static_cast<std::size_t>(out - text.data())});
+    // The longest, "environment call from supervisor mode at 0x..., mtval 0x..." with both
+    // numbers at 16 digits, has 85 characters.
+    constexpr std::size_t capacity = 96;
+    Bounded_Text::text<capacity> text{};
+    Bounded_Text::append(text, name);
+    Bounded_Text::append(text, " at ");
+    Bounded_Text::append_hexadecimal(text, at);
+    Bounded_Text::append(text, ", mtval ");
+    Bounded_Text::append_hexadecimal(text, value);
+    Fatal_Error::raise(Fatal_Error::kind::processor, Bounded_Text::view(text));
 }
