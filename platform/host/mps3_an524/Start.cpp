@@ -3,12 +3,12 @@
 #include "platform/host/Host.hpp"
 #include "platform/host/board/Registers.hpp"
 #include "platform/host/mps3_an524/Board.hpp"
+#include "platform/src/Bounded_Text.hpp"
 #include "platform/src/Fatal_Error.hpp"
 #include "platform/src/Tervok.hpp"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -115,24 +115,15 @@ namespace {
 // Set by the first exception's report: an exception while it is set came from inside a report.
 volatile bool reporting = false;
 
-// A fixed line of text, cut where it is full.
-struct line {
-    std::array<char, 120> text{};
-    std::size_t length = 0;
+// The report's line, a bounded text: what does not fit is cut.
+using report_line = Bounded_Text::text<120>;
 
-    void append(std::string_view piece) {
-        // Cut with remove_suffix, which cannot throw: the image links no C++ runtime to throw with.
-        piece.remove_suffix(piece.size() - std::min(text.size() - length, piece.size()));
-        std::ranges::copy(piece, text.begin() + static_cast<std::ptrdiff_t>(length));
-        length += piece.size();
-    }
-    void append_hex(std::string_view name, std::uint32_t value) {
-        append(name);
-        append(" 0x");
-        std::array<char, 8> digits{};
-        append({digits.data(), std::to_chars(digits.begin(), digits.end(), value, 16).ptr});
-    }
-};
+// A name, then a blank and the value in hexadecimal with its 0x.
+void append_hex(report_line& report, std::string_view name, std::uint32_t value) {
+    Bounded_Text::append(report, name);
+    Bounded_Text::append(report, " ");
+    Bounded_Text::append_hexadecimal(report, value);
+}
 
 std::uint32_t system_register(std::size_t offset) {
     return Board::reg(board_system_control, offset);
@@ -235,59 +226,60 @@ std::string_view cause(std::uint32_t status) {
     // fault) and xPSR.
     constexpr std::size_t stacked_pc = 6;
     const bool stacked = !overflow || Board::address(frame) > limit;
-    line report;
+    using Bounded_Text::append;
+    report_line report{};
     if (overflow) {
-        report.append("stack overflow: ");
+        append(report, "stack overflow: ");
     }
     switch (exception) {
     case hard_fault:
-        report.append("hard fault");
+        append(report, "hard fault");
         break;
     case memory_management_fault:
-        report.append("memory management fault");
+        append(report, "memory management fault");
         break;
     case bus_fault:
-        report.append("bus fault");
+        append(report, "bus fault");
         break;
     case usage_fault:
-        report.append("usage fault");
+        append(report, "usage fault");
         break;
     case secure_fault:
-        report.append("secure fault");
+        append(report, "secure fault");
         break;
     case nmi:
-        report.append("non-maskable interrupt");
+        append(report, "non-maskable interrupt");
         break;
     default:
-        report.append(exception >= first_interrupt ? "interrupt" : "exception");
-        report.append_hex("", exception);
+        append(report, exception >= first_interrupt ? "interrupt" : "exception");
+        append_hex(report, "", exception);
         break;
     }
     if (exception >= hard_fault && exception <= usage_fault) {
-        report.append(" (");
-        report.append(cause(status));
-        report.append(")");
+        append(report, " (");
+        append(report, cause(status));
+        append(report, ")");
     }
     if (stacked) {
         // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic): the processor's frame
-        report.append_hex(" at", frame[stacked_pc]);
+        append_hex(report, " at", frame[stacked_pc]);
     } else {
-        report.append_hex(" with the stack pointer at its limit", limit);
+        append_hex(report, " with the stack pointer at its limit", limit);
     }
     if (exception == secure_fault) {
-        report.append_hex(", SFSR", system_register(Board::scb::secure_fault_status));
-        report.append_hex(", SFAR", system_register(Board::scb::secure_fault_address));
+        append_hex(report, ", SFSR", system_register(Board::scb::secure_fault_status));
+        append_hex(report, ", SFAR", system_register(Board::scb::secure_fault_address));
     } else if (exception >= hard_fault && exception <= usage_fault) {
-        report.append_hex(", CFSR", status);
+        append_hex(report, ", CFSR", status);
         if (exception == hard_fault) {
-            report.append_hex(", HFSR", system_register(Board::scb::hard_fault_status));
+            append_hex(report, ", HFSR", system_register(Board::scb::hard_fault_status));
         }
         if ((status & memory_fault_address_valid) != 0) {
-            report.append_hex(", MMFAR", system_register(Board::scb::memory_fault_address));
+            append_hex(report, ", MMFAR", system_register(Board::scb::memory_fault_address));
         }
         if ((status & bus_fault_address_valid) != 0) {
-            report.append_hex(", BFAR", system_register(Board::scb::bus_fault_address));
+            append_hex(report, ", BFAR", system_register(Board::scb::bus_fault_address));
         }
     }
-    Fatal_Error::raise(Fatal_Error::kind::processor, {report.text.data(), report.length});
+    Fatal_Error::raise(Fatal_Error::kind::processor, Bounded_Text::view(report));
 }
