@@ -118,7 +118,7 @@ fault)
         ;;
     *) echo "unknown fault $4"; exit 2 ;;
     esac
-    pattern="^tervok: fatal processor error: $expected \(at platform/host/mps3_an524/Start\.cpp:[0-9]+, in board_fault\)$"
+    pattern="^tervok: fatal processor error: $expected \(at platform/host/armv8m/Start\.cpp:[0-9]+, in board_fault\)$"
     [[ $output =~ $pattern ]] || fail "not the report of $4: '$output'"
     echo "ok: $output"
     ;;

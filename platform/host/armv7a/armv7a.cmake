@@ -1,16 +1,16 @@
 # The ARMv7-A processor, for the boards built on it: its timer's host services and its start-up,
 # and the image's stacks bounded from each of its entries. A board's CMakeLists.txt includes this
 # and calls tervok_armv7a_image with its own host's sources and linker script.
-set(tervok_armv7a_folder ${CMAKE_CURRENT_LIST_DIR})
 
 # The image tervok: the system, the processor's start-up and timer, the board's sources given,
 # linked by the board's script, whose symbols bound the stacks: the loop's from the reset handler
 # (and from the report of a start in User mode), the exception stack's from the exception report.
 function(tervok_armv7a_image board_script)
-    add_library(tervok_host_${TERVOK_HOST} OBJECT ${tervok_armv7a_folder}/Armv7a_Timer.cpp ${ARGN})
+    set(processor ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+    add_library(tervok_host_${TERVOK_HOST} OBJECT ${processor}/Armv7a_Timer.cpp ${ARGN})
     target_link_libraries(tervok_host_${TERVOK_HOST} PUBLIC tervok_common_flags
                                                      PRIVATE tervok_no_cxx_runtime)
-    add_executable(tervok ${tervok_armv7a_folder}/Start.cpp)
+    add_executable(tervok ${processor}/Start.cpp)
     target_link_libraries(tervok PRIVATE tervok_text tervok_platform tervok_steering tervok_io
                                          tervok_host_${TERVOK_HOST} tervok_no_cxx_runtime)
     target_link_options(tervok PRIVATE -T${board_script} -Wl,--gc-sections

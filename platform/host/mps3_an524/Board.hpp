@@ -1,7 +1,7 @@
-// The MPS3 AN524 board's devices and memory, at the addresses its linker script gives them
-// (an524.ld), and the registers of the devices themselves: a CMSDK APB UART, a CMSDK APB timer,
-// a CMSDK APB dual timer, a PL031 real-time clock (platform/host/board/Pl031.hpp), and the
-// Cortex-M33's own system control block and interrupt controller (NVIC).
+// The MPS3 AN524 board's own devices, at the addresses its linker script gives them (an524.ld),
+// and their registers: a CMSDK APB UART, a CMSDK APB timer, a CMSDK APB dual timer and a PL031
+// real-time clock (platform/host/board/Pl031.hpp). The processor's (its system control block and
+// interrupt controller) are in platform/host/armv8m.
 #pragma once
 
 #include <cstddef>
@@ -17,12 +17,6 @@ extern std::byte board_alarm_timer[];       ///< the sleep's
 extern std::byte board_alarm_interrupt[];   ///< its address is the alarm's interrupt number
 extern std::byte board_counter_frequency[]; ///< its address is the timers' ticks per second
 extern std::byte board_counter_reload[];    ///< its address is the counter's reload value
-extern std::byte board_system_control[];
-extern std::byte board_nvic[];
-extern std::uint32_t board_stack_bottom[];
-extern std::uint32_t board_stack_top[];
-extern std::uint32_t board_exception_stack_bottom[];
-extern std::uint32_t board_exception_stack_top[];
 }
 // NOLINTEND(readability-identifier-naming,cppcoreguidelines-avoid-c-arrays)
 
@@ -59,26 +53,5 @@ inline constexpr std::uint32_t thirty_two_bits = 1U << 1U;
 inline constexpr std::uint32_t interrupt_enable = 1U << 5U;
 inline constexpr std::uint32_t enable = 1U << 7U;
 } // namespace cmsdk_dual_timer
-
-/// The system control block's registers, from 0xE000ED00.
-namespace scb {
-inline constexpr std::size_t handler_control = 0x024;      ///< SHCSR
-inline constexpr std::size_t fault_status = 0x028;         ///< CFSR: MMFSR, BFSR, UFSR
-inline constexpr std::size_t hard_fault_status = 0x02C;    ///< HFSR
-inline constexpr std::size_t memory_fault_address = 0x034; ///< MMFAR
-inline constexpr std::size_t bus_fault_address = 0x038;    ///< BFAR
-inline constexpr std::size_t secure_fault_status = 0x0E4;  ///< SFSR
-inline constexpr std::size_t secure_fault_address = 0x0E8; ///< SFAR
-/// SHCSR's enables of MemManage, BusFault, UsageFault and SecureFault: each fault is then taken
-/// as itself, not as a HardFault.
-inline constexpr std::uint32_t fault_enables =
-    (1U << 16U) | (1U << 17U) | (1U << 18U) | (1U << 19U);
-} // namespace scb
-
-/// The interrupt controller's registers, from 0xE000E100: one bit an interrupt, 32 a word.
-namespace nvic {
-inline constexpr std::size_t set_enable = 0x000;
-inline constexpr std::size_t clear_pending = 0x180;
-} // namespace nvic
 
 } // namespace Board

@@ -1,7 +1,9 @@
 // The MPS3 AN524 board's host: the CMSDK UART is both standard streams, a CMSDK timer, its wraps
-// counted, the monotonic clock, a dual timer's interrupt the sleep's wake-up, and the PL031, read
-// once at start, the wall clock's base.
+// counted, the monotonic clock, a dual timer's interrupt, through the processor's interrupt
+// controller (platform/host/armv8m), the sleep's wake-up, and the PL031, read once at start, the
+// wall clock's base.
 #include "platform/host/Host.hpp"
+#include "platform/host/armv8m/Armv8m.hpp"
 #include "platform/host/board/Counter_Time.hpp"
 #include "platform/host/board/Pl031.hpp"
 #include "platform/host/board/Registers.hpp"
@@ -83,8 +85,7 @@ void stop_alarm() {
     using namespace Board::cmsdk_dual_timer;
     Board::reg(board_alarm_timer, control) = 0;
     Board::reg(board_alarm_timer, interrupt_clear) = 1U;
-    Board::reg(board_nvic, Board::nvic::clear_pending + (alarm_interrupt() / 32U * 4U)) =
-        1U << (alarm_interrupt() % 32U);
+    Armv8m::clear_pending_interrupt(alarm_interrupt());
 }
 
 // The alarm's interrupt raised ticks from now, or a tick or so later: the timer starts counting
@@ -146,8 +147,7 @@ bool write_uart(std::string_view text) {
 void start_process() {
     start_uart();
     stop_alarm();
-    Board::reg(board_nvic, Board::nvic::set_enable + (alarm_interrupt() / 32U * 4U)) =
-        1U << (alarm_interrupt() % 32U);
+    Armv8m::enable_interrupt(alarm_interrupt());
     base.rates = Counter_Time::rates_of(counter_frequency());
     start_counter();
     base.seconds_at_start = Pl031::seconds(board_rtc);
@@ -172,14 +172,14 @@ int sleep_until(nanoseconds deadline) {
         return 0;
     }
     const std::uint32_t longest = std::max<std::uint32_t>(counter_reload() / 2U, 1U);
-    asm volatile("cpsid i" ::: "memory");
+    Armv8m::mask_interrupts();
     while (now < due) {
         set_alarm(static_cast<std::uint32_t>(std::min<std::uint64_t>(due - now, longest)));
-        asm volatile("dsb\n\twfi" ::: "memory");
+        Armv8m::wait_for_interrupt();
         stop_alarm();
         now = counter_now();
     }
-    asm volatile("dsb\n\tisb\n\tcpsie i" ::: "memory");
+    Armv8m::unmask_interrupts();
     return 0;
 }
 

@@ -1,8 +1,9 @@
-// The MPS3 AN524 board's entry: the vector table, the reset, the stack guard, and the report of a
-// fault. Then the host's set-up, the constructors and the main procedure, as the POSIX entry does.
+// The entry of an ARMv8-M mainline board's image: the vector table, the reset, the stack guard,
+// and the report of a fault. Then the host's set-up, the constructors and the main procedure, as
+// the POSIX entry does.
 #include "platform/host/Host.hpp"
+#include "platform/host/armv8m/Armv8m.hpp"
 #include "platform/host/board/Registers.hpp"
-#include "platform/host/mps3_an524/Board.hpp"
 #include "platform/src/Bounded_Text.hpp"
 #include "platform/src/Fatal_Error.hpp"
 #include "platform/src/Tervok.hpp"
@@ -100,7 +101,7 @@ board_exception:
     std::copy(board_data_load, board_data_load + (board_data_end - board_data_start),
               board_data_start);
     std::fill(board_bss_start, board_bss_end, 0U);
-    Board::reg(board_system_control, Board::scb::handler_control) |= Board::scb::fault_enables;
+    Board::reg(board_system_control, Armv8m::scb::handler_control) |= Armv8m::scb::fault_enables;
     asm volatile("dsb\n\tisb" ::: "memory");
     Host::start_process();
     for (board_constructor* constructor = board_init_array_start;
@@ -150,7 +151,7 @@ constexpr std::uint32_t stack_overflow = 1U << 20U;            // UFSR.STKOF
 bool untaken_semihosting_call(const std::uint32_t* frame) {
     constexpr std::uint16_t breakpoint_0xab = 0xBEAB;
     constexpr std::size_t stacked_pc = 6;
-    if (system_register(Board::scb::fault_status) != 0) {
+    if (system_register(Armv8m::scb::fault_status) != 0) {
         return false;
     }
     // NOLINTBEGIN(cppcoreguidelines-pro-bounds-pointer-arithmetic,performance-no-int-to-ptr,cppcoreguidelines-pro-type-reinterpret-cast)
@@ -220,7 +221,7 @@ std::string_view cause(std::uint32_t status) {
         Host::exit(1);
     }
     reporting = true;
-    const std::uint32_t status = system_register(Board::scb::fault_status);
+    const std::uint32_t status = system_register(Armv8m::scb::fault_status);
     const bool overflow = (status & stack_overflow) != 0;
     // The frame's words: r0 to r3, r12, lr, the return address (the faulting instruction's, for a
     // fault) and xPSR.
@@ -267,18 +268,18 @@ std::string_view cause(std::uint32_t status) {
         append_hex(report, " with the stack pointer at its limit", limit);
     }
     if (exception == secure_fault) {
-        append_hex(report, ", SFSR", system_register(Board::scb::secure_fault_status));
-        append_hex(report, ", SFAR", system_register(Board::scb::secure_fault_address));
+        append_hex(report, ", SFSR", system_register(Armv8m::scb::secure_fault_status));
+        append_hex(report, ", SFAR", system_register(Armv8m::scb::secure_fault_address));
     } else if (exception >= hard_fault && exception <= usage_fault) {
         append_hex(report, ", CFSR", status);
         if (exception == hard_fault) {
-            append_hex(report, ", HFSR", system_register(Board::scb::hard_fault_status));
+            append_hex(report, ", HFSR", system_register(Armv8m::scb::hard_fault_status));
         }
         if ((status & memory_fault_address_valid) != 0) {
-            append_hex(report, ", MMFAR", system_register(Board::scb::memory_fault_address));
+            append_hex(report, ", MMFAR", system_register(Armv8m::scb::memory_fault_address));
         }
         if ((status & bus_fault_address_valid) != 0) {
-            append_hex(report, ", BFAR", system_register(Board::scb::bus_fault_address));
+            append_hex(report, ", BFAR", system_register(Armv8m::scb::bus_fault_address));
         }
     }
     Fatal_Error::raise(Fatal_Error::kind::processor, Bounded_Text::view(report));
