@@ -1,4 +1,4 @@
-# Sourced by the boards' image tests (tests/bare_metal/image.sh, tests/riscv_virt/image.sh):
+# Sourced by tests/board_image.sh, the boards' image tests' shared part:
 #   check_grid OUT BASE     the first 41 progress lines a board wrote to OUT, its real-time clock
 #                           started at BASE, each whole, the first at BASE and each 50 ms after
 #                           the one before within 2 us

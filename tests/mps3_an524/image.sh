@@ -13,45 +13,16 @@
 # With -icount shift=0 every instruction takes 1 ns of virtual time and, with sleep=off, an idle
 # processor jumps to its next timer; with clock=vm the real-time clock follows the virtual clock:
 # a run is the same on any machine, however loaded, and takes a fraction of a second. QEMU runs
-# under timeout, short of CTest's bound: killed with this script, it still ends.
+# under timeout, short of CTest's bound: killed with this script, it still ends. The cases grid,
+# range, twice and links are tests/board_image.sh's.
 set -u
 image=$1
 nm=$2
 case=$3
 here=$(cd "$(dirname "$0")" && pwd)
 qemu=$here/../../platform/host/mps3_an524/qemu-an524.sh
-work=$(mktemp -d)
-trap 'kill "$pid" 2> /dev/null; rm -rf "$work"' EXIT
-pid=
-fail() { echo "FAIL: $*"; exit 1; }
 command -v qemu-system-arm > /dev/null || { echo "skipped: qemu-system-arm is not installed (apt-get install qemu-system-arm)"; exit 77; }
-
-source "$here/../board_grid.sh"
-line_pattern=$progress_line_pattern
-range_report='^tervok: fatal range error: clock seconds outside 0 \.\. 4294967295 \(at platform/src/Tervok_Platform\.cpp:[0-9]+, in Tervok_Platform::.*read_wall_clock\)$'
-
-# Starts the image with its real-time clock at base, its UART into the file out.
-start() {
-    timeout -k 5 90 bash "$qemu" "$image" -monitor none -serial stdio -icount shift=0,sleep=off \
-        -rtc "base=$1,clock=vm" < /dev/null > "$2" 2> "$work/qemu-err" &
-    pid=$!
-}
-
-# Runs the image from base to its end, within 60 s of real time: the UART into out, the status
-# into status.
-run_to_end() {
-    start "$1" "$2"
-    for _ in $(seq 600); do
-        kill -0 "$pid" 2> /dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$pid" 2> /dev/null && fail "QEMU still running after 60 s: $(tail -c 300 "$2")"
-    wait "$pid"
-    status=$?
-    pid=
-}
-
-lines() { tr -d -c '\r' < "$work/out" | wc -c; }
+source "$here/../board_image.sh"
 
 # The address of a symbol of the image, as a report writes it.
 address() {
@@ -62,44 +33,13 @@ address() {
 }
 
 case "$case" in
-grid)
-    base=2026-12-21T00:00:00
-    start "$base" "$work/out"
-    # Waits for the lines it needs; the ceiling only ends a hung run.
-    for _ in $(seq 600); do
-        [ "$(lines)" -ge 41 ] && break
-        kill -0 "$pid" 2> /dev/null || fail "QEMU ended early: $(cat "$work/qemu-err" "$work/out")"
-        sleep 0.1
-    done
-    kill "$pid"
-    check_grid "$work/out" "$base"
-    ;;
+grid) image_grid ;;
 range)
-    run_to_end 2106-02-07T06:28:13 "$work/out"
-    [ "$status" -eq 1 ] || fail "exit status $status, not 1: $(tail -c 300 "$work/out")"
-    tr '\r' '\n' < "$work/out" > "$work/lines"
-    report=$(tail -n 1 "$work/lines")
-    [[ $report =~ $range_report ]] || fail "not the range report: $report"
-    # Ended within a few seconds of virtual time: the last second the records hold was reached.
-    last=$(tail -n 2 "$work/lines" | head -n 1)
-    [[ $last =~ ^\ 4294967295:\ [0-9]+\ computed ]] || fail "the last progress line is $last"
-    count=$(grep -c -E "$line_pattern" "$work/lines")
-    [ "$count" -le 61 ] || fail "$count progress lines: more than 3 s went by"
+    image_range
     echo "ok: the range report after $count lines, status 1"
     ;;
-twice)
-    run_to_end 2106-02-07T06:28:13 "$work/first"
-    run_to_end 2106-02-07T06:28:13 "$work/second"
-    [ "$(tr -d -c '\r' < "$work/first" | wc -c)" -ge 40 ] || fail "fewer than 40 lines: $(tail -c 300 "$work/first")"
-    cmp "$work/first" "$work/second" || fail "two runs from one base differ"
-    echo "ok: two runs of $(wc -c < "$work/first") bytes each, the same bytes"
-    ;;
-links)
-    symbols=$("$nm" --defined-only --demangle "$image") || fail "$nm cannot read $image"
-    found=$(echo "$symbols" | grep -E ' (malloc|calloc|realloc|free|_?sbrk|operator new.*|operator delete.*|__cxa_[a-z_]+|_Unwind_[A-Za-z_]+|__aeabi_read_tp|__gxx_personality_v0)$')
-    [ -z "$found" ] || fail "the image links what it may not: $found"
-    echo "ok: no heap, no C++ runtime, no thread-local storage"
-    ;;
+twice) image_twice ;;
+links) image_links __aeabi_read_tp ;;
 fault)
     run_to_end 2026-12-21T00:00:00 "$work/out"
     [ "$status" -eq 1 ] || fail "exit status $status, not 1: $(tail -c 300 "$work/out")"
