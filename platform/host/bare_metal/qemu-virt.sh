@@ -10,17 +10,8 @@ if ! command -v qemu-system-arm > /dev/null; then
     echo "qemu-system-arm is needed to run the board's image: apt-get install qemu-system-arm" >&2
     exit 77
 fi
-# With TERVOK_QEMU_TRACE set to a file, QEMU logs there every instruction it runs, one a
-# translation block (-singlestep until QEMU 8.0, the accelerator's one-insn-per-tb after).
-trace=()
-if [ -n "${TERVOK_QEMU_TRACE:-}" ]; then
-    read -r major minor < <(qemu-system-arm --version | sed -n 's/.*version \([0-9]*\)\.\([0-9]*\).*/\1 \2/p')
-    if [ "${major:-0}" -gt 8 ] || { [ "${major:-0}" -eq 8 ] && [ "${minor:-0}" -ge 1 ]; }; then
-        trace=(-accel tcg,one-insn-per-tb=on)
-    else
-        trace=(-singlestep)
-    fi
-    trace+=(-d exec,nochain -D "$TERVOK_QEMU_TRACE")
-fi
+# With TERVOK_QEMU_TRACE set to a file, QEMU logs there every instruction it runs.
+source "$(dirname "${BASH_SOURCE[0]}")/../board/qemu-trace.sh"
+qemu_trace qemu-system-arm
 exec qemu-system-arm -M virt -cpu cortex-a15 -m 128M -nographic -nic none \
     -semihosting-config enable=on,target=native -kernel "$image" "${trace[@]}" "$@"

@@ -11,17 +11,8 @@ if ! command -v qemu-system-riscv64 > /dev/null; then
         "qemu-system-riscv (Debian 12: qemu-system-misc)" >&2
     exit 77
 fi
-# With TERVOK_QEMU_TRACE set to a file, QEMU logs there every instruction it runs, one a
-# translation block (-singlestep until QEMU 8.0, the accelerator's one-insn-per-tb after).
-trace=()
-if [ -n "${TERVOK_QEMU_TRACE:-}" ]; then
-    read -r major minor < <(qemu-system-riscv64 --version | sed -n 's/.*version \([0-9]*\)\.\([0-9]*\).*/\1 \2/p')
-    if [ "${major:-0}" -gt 8 ] || { [ "${major:-0}" -eq 8 ] && [ "${minor:-0}" -ge 1 ]; }; then
-        trace=(-accel tcg,one-insn-per-tb=on)
-    else
-        trace=(-singlestep)
-    fi
-    trace+=(-d exec,nochain -D "$TERVOK_QEMU_TRACE")
-fi
+# With TERVOK_QEMU_TRACE set to a file, QEMU logs there every instruction it runs.
+source "$(dirname "${BASH_SOURCE[0]}")/../board/qemu-trace.sh"
+qemu_trace qemu-system-riscv64
 exec qemu-system-riscv64 -M virt -m 128M -smp 1 -nographic -nic none -bios none \
     -kernel "$image" "${trace[@]}" "$@"
