@@ -6,8 +6,8 @@
    timer's one-shot interrupt, pending and masked by PRIMASK, never taken). No fault handlers,
    no stack limit, no clearing, no checks: what is left is what a pass cannot do without. The
    seconds are kept in 32 bits, as the real-time clock holds them, and the nanoseconds within one
-   through a factor of the counter's frequency computed once. bench/board_floor_m33/floor.ld
-   places it; bench/mps3_an524_floor measures it beside the image. */
+   through a factor of the counter's frequency computed once. bench/board_floor/mps3_an524.ld
+   places it; bench/bare_metal_floor measures it beside the image. */
 #include <stdint.h>
 
 #define UART 0x51303000U
