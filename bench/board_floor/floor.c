@@ -9,6 +9,8 @@
    counter's frequency computed once (exact where 10^9 is a whole multiple of a tick, as at
    QEMU's 62.5 MHz). bench/board_floor/floor.ld places it; bench/bare_metal_floor measures it
    beside the image. */
+#include "line.h"
+
 #include <stdint.h>
 
 #define UART 0x09000000U
@@ -27,14 +29,6 @@ static uint64_t counter(void) {
     uint32_t high;
     __asm__ volatile("isb\n\tmrrc p15, 1, %0, %1, c14" : "=r"(low), "=r"(high)::"memory");
     return ((uint64_t)high << 32U) | low;
-}
-
-static char* decimal(char* end, uint32_t value) {
-    do {
-        *--end = (char)('0' + value % 10U);
-        value /= 10U;
-    } while (value != 0);
-    return end;
 }
 
 static void write(const char* from, const char* to) {
@@ -75,16 +69,8 @@ void floor_main(void) {
         const uint32_t within = (uint32_t)(now - second_start);
         const uint32_t nanoseconds = within * nanoseconds_whole +
                                      (uint32_t)(((uint64_t)within * nanoseconds_fraction) >> 32U);
-        static const char tail[] = " computed...   \r";
         char line[48];
-        char* const tail_at = line + sizeof line - (sizeof tail - 1);
-        __builtin_memcpy(tail_at, tail, sizeof tail - 1);
-        char* begin = decimal(tail_at, nanoseconds);
-        *--begin = ' ';
-        *--begin = ':';
-        begin = decimal(begin, seconds);
-        *--begin = ' ';
-        write(begin, line + sizeof line);
+        write(floor_line(line + sizeof line, seconds, nanoseconds), line + sizeof line);
         deadline += period;
         __asm__ volatile("mcrr p15, 3, %0, %1, c14" ::"r"((uint32_t)deadline),
                          "r"((uint32_t)(deadline >> 32U)));

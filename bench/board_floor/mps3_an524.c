@@ -8,6 +8,8 @@
    seconds are kept in 32 bits, as the real-time clock holds them, and the nanoseconds within one
    through a factor of the counter's frequency computed once. bench/board_floor/mps3_an524.ld
    places it; bench/bare_metal_floor measures it beside the image. */
+#include "line.h"
+
 #include <stdint.h>
 
 #define UART 0x51303000U
@@ -33,14 +35,6 @@ static uint64_t counter(void) {
     }
     last = value;
     return period_start + (0xFFFFFFFFU - value);
-}
-
-static char* decimal(char* end, uint32_t value) {
-    do {
-        *--end = (char)('0' + value % 10U);
-        value /= 10U;
-    } while (value != 0);
-    return end;
 }
 
 static void write(const char* from, const char* to) {
@@ -77,16 +71,8 @@ void floor_main(void) {
         const uint32_t within = (uint32_t)(now - second_start);
         const uint32_t nanoseconds = within * nanoseconds_whole +
                                      (uint32_t)(((uint64_t)within * nanoseconds_fraction) >> 32U);
-        static const char tail[] = " computed...   \r";
         char line[48];
-        char* const tail_at = line + sizeof line - (sizeof tail - 1);
-        __builtin_memcpy(tail_at, tail, sizeof tail - 1);
-        char* begin = decimal(tail_at, nanoseconds);
-        *--begin = ' ';
-        *--begin = ':';
-        begin = decimal(begin, seconds);
-        *--begin = ' ';
-        write(begin, line + sizeof line);
+        write(floor_line(line + sizeof line, seconds, nanoseconds), line + sizeof line);
         deadline += period;
         while ((now = counter()) < deadline) {
             *reg(ALARM + 0x000U) = (uint32_t)(deadline - now);

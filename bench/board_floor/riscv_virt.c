@@ -8,6 +8,8 @@
    frequency is the device tree's 10 MHz, a constant here as in the image's linker script, and
    a tick a whole 100 ns. bench/board_floor/riscv_virt.ld places it; bench/bare_metal_floor
    measures it beside the image. */
+#include "line.h"
+
 #include <stdint.h>
 
 #define UART 0x10000000U
@@ -24,14 +26,6 @@
 static volatile uint8_t* uart(uintptr_t offset) { return (volatile uint8_t*)(UART + offset); }
 static volatile uint32_t* word(uintptr_t address) { return (volatile uint32_t*)address; }
 static volatile uint64_t* double_word(uintptr_t address) { return (volatile uint64_t*)address; }
-
-static char* decimal(char* end, uint64_t value) {
-    do {
-        *--end = (char)('0' + value % 10U);
-        value /= 10U;
-    } while (value != 0);
-    return end;
-}
 
 static void write(const char* from, const char* to) {
     for (; from != to; ++from) {
@@ -61,16 +55,8 @@ void floor_main(void) {
             second_start += NANOSECONDS_PER_SECOND;
             ++seconds;
         }
-        static const char tail[] = " computed...   \r";
         char line[48];
-        char* const tail_at = line + sizeof line - (sizeof tail - 1);
-        __builtin_memcpy(tail_at, tail, sizeof tail - 1);
-        char* begin = decimal(tail_at, since - second_start);
-        *--begin = ' ';
-        *--begin = ':';
-        begin = decimal(begin, seconds);
-        *--begin = ' ';
-        write(begin, line + sizeof line);
+        write(floor_line(line + sizeof line, seconds, since - second_start), line + sizeof line);
         deadline += FREQUENCY / 20U;
         *double_word(MTIMECMP) = deadline;
         while (*double_word(MTIME) < deadline) {
