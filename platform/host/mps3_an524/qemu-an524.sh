@@ -6,12 +6,9 @@
 set -eu
 image=$1
 shift
-if ! command -v qemu-system-arm > /dev/null; then
-    echo "qemu-system-arm is needed to run the board's image: apt-get install qemu-system-arm" >&2
-    exit 77
-fi
-# With TERVOK_QEMU_TRACE set to a file, QEMU logs there every instruction it runs.
-source "$(dirname "${BASH_SOURCE[0]}")/../board/qemu-trace.sh"
-qemu_trace qemu-system-arm
+# Without QEMU, status 77; with TERVOK_QEMU_TRACE set to a file, QEMU logs there every
+# instruction it runs.
+source "$(dirname "${BASH_SOURCE[0]}")/../board/qemu.sh"
+qemu_board qemu-system-arm qemu-system-arm
 exec qemu-system-arm -M mps3-an524 -nographic -nic none \
     -semihosting-config enable=on,target=native -kernel "$image" "${trace[@]}" "$@"

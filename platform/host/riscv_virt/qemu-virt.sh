@@ -6,13 +6,9 @@
 set -eu
 image=$1
 shift
-if ! command -v qemu-system-riscv64 > /dev/null; then
-    echo "qemu-system-riscv64 is needed to run the RISC-V board's image: apt-get install" \
-        "qemu-system-riscv (Debian 12: qemu-system-misc)" >&2
-    exit 77
-fi
-# With TERVOK_QEMU_TRACE set to a file, QEMU logs there every instruction it runs.
-source "$(dirname "${BASH_SOURCE[0]}")/../board/qemu-trace.sh"
-qemu_trace qemu-system-riscv64
+# Without QEMU, status 77; with TERVOK_QEMU_TRACE set to a file, QEMU logs there every
+# instruction it runs.
+source "$(dirname "${BASH_SOURCE[0]}")/../board/qemu.sh"
+qemu_board qemu-system-riscv64 "qemu-system-riscv (Debian 12: qemu-system-misc)"
 exec qemu-system-riscv64 -M virt -m 128M -smp 1 -nographic -nic none -bios none \
     -kernel "$image" "${trace[@]}" "$@"
