@@ -1,6 +1,7 @@
 // A trap taken before the loop starts, by a constructor linked into an image of its own: the
 // trap named by TERVOK_TRAP (one of the procedures below) at compile time.
-#include "platform/host/riscv_virt/Board.hpp"
+#include "platform/host/board/Registers.hpp"
+#include "platform/host/rv64/Rv64.hpp"
 
 #include <cstdint>
 

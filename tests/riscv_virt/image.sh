@@ -41,7 +41,7 @@ trap)
     run_to_end 2026-12-21T00:00:00 "$work/out"
     [ "$status" -eq 1 ] || fail "exit status $status, not 1: $(tail -c 300 "$work/out")"
     report=$(cat "$work/out")
-    [[ $report =~ ^tervok:\ fatal\ processor\ error:\ $name\ at\ 0x8[0-9a-f]{7},\ mtval\ 0x[0-9a-f]+\ \(at\ platform/host/riscv_virt/Start\.cpp:[0-9]+,\ in\ board_trap\)$ ]] \
+    [[ $report =~ ^tervok:\ fatal\ processor\ error:\ $name\ at\ 0x8[0-9a-f]{7},\ mtval\ 0x[0-9a-f]+\ \(at\ platform/host/rv64/Start\.cpp:[0-9]+,\ in\ board_trap\)$ ]] \
         || fail "not the report of a $name: $report"
     echo "ok: $report"
     ;;

@@ -1,4 +1,4 @@
-// A device's registers and a board's linker-script symbols, as every ARM board reaches them:
+// A device's 32-bit registers and a board's linker-script symbols, as the boards reach them:
 // devices are symbols whose addresses the board's linker script gives.
 #pragma once
 

@@ -1,6 +1,6 @@
-// The RISC-V board's devices and memory, at the addresses its linker script gives them (virt.ld),
-// and the registers of the devices themselves: an NS16550A UART, a Goldfish real-time clock, the
-// CLINT's machine timer and the SiFive test device, and the machine-mode registers used.
+// The RISC-V `virt` board's own devices, at the addresses its linker script gives them (virt.ld),
+// and their registers: an NS16550A UART, a Goldfish real-time clock and the SiFive test device.
+// The processor's (its machine timer, its stack guard) are in platform/host/rv64.
 #pragma once
 
 #include <cstddef>
@@ -14,22 +14,10 @@ extern "C" {
 extern volatile std::uint8_t board_uart[];
 extern volatile std::uint32_t board_rtc[];
 extern volatile std::uint32_t board_test_device[];
-extern volatile std::uint64_t board_mtimecmp[]; ///< hart 0's
-extern volatile std::uint64_t board_mtime[];
-extern std::byte board_timer_frequency[]; ///< its address is the counter's ticks per second
-extern std::uint64_t board_stack_guard[];
-extern std::uint64_t board_stack_bottom[];
-extern std::uint64_t board_stack_top[];
 }
 // NOLINTEND(readability-identifier-naming,cppcoreguidelines-avoid-c-arrays)
 
 namespace Board {
-
-/// A board symbol's address as a number.
-inline std::uintptr_t address(const void* symbol) {
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
-    return reinterpret_cast<std::uintptr_t>(symbol);
-}
 
 namespace ns16550a {
 inline constexpr std::size_t data = 0; ///< transmit holding register
@@ -51,9 +39,5 @@ namespace test_device {
 inline constexpr std::uint32_t pass = 0x5555;
 inline constexpr std::uint32_t fail = 0x3333; ///< with the status in the upper 16 bits
 } // namespace test_device
-
-namespace csr {
-inline constexpr std::uint64_t machine_timer_interrupt = 1U << 7U; ///< mie.MTIE, mip.MTIP
-} // namespace csr
 
 } // namespace Board

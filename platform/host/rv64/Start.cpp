@@ -1,7 +1,9 @@
-// The RISC-V board's entry: the reset, the trap vector, the stack's guard, and the report of a
-// trap. Then the host's set-up, the constructors and the main procedure, as the POSIX entry does.
+// The entry of an RV64 board's image, in machine mode: the reset, the trap vector, the stack's
+// guard, and the report of a trap. Then the host's set-up, the constructors and the main
+// procedure, as the POSIX entry does.
 #include "platform/host/Host.hpp"
-#include "platform/host/riscv_virt/Board.hpp"
+#include "platform/host/board/Registers.hpp"
+#include "platform/host/rv64/Rv64.hpp"
 #include "platform/src/Bounded_Text.hpp"
 #include "platform/src/Fatal_Error.hpp"
 #include "platform/src/Tervok.hpp"
