@@ -1,7 +1,9 @@
-// The board's memmove, in place of the C library's, which on RISC-V copies one byte a loop of six
-// instructions: the same bytes, eight a loop, so that the progress line's tail (16 bytes, every
-// pass) takes about half the instructions. Bytes, not words: the two ends are seldom aligned
-// alike, and a misaligned word access may trap on a board that does not do it in hardware.
+// The processor's memmove and memcpy, in place of the C library's, which on RISC-V copy one byte a
+// loop of six instructions: the same bytes, eight a loop, so that the progress line's tail (16
+// bytes, every pass) takes about half the instructions. Which of the two a copy of the system
+// calls is the compiler's choice, and changes with the code around it: both are here. Bytes, not
+// words: the two ends are seldom aligned alike, and a misaligned word access may trap on a board
+// that does not do it in hardware.
 #include <cstddef>
 #include <cstring>
 
@@ -57,5 +59,12 @@ extern "C" void* memmove(void* to, const void* from, std::size_t size) {
     } else {
         copy_forward(out, in, size);
     }
+    return to;
+}
+
+// Never overlapping, by its contract: copied forward. Kept through the link-time optimisation,
+// which may write its calls after it has let go of what nothing called yet.
+extern "C" [[gnu::used]] void* memcpy(void* to, const void* from, std::size_t size) {
+    copy_forward(static_cast<byte*>(to), static_cast<const byte*>(from), size);
     return to;
 }
