@@ -7,9 +7,9 @@
 #include "platform/host/board/Counter_Time.hpp"
 #include "platform/host/board/Pl031.hpp"
 #include "platform/host/board/Registers.hpp"
+#include "platform/host/board/Uart_Streams.hpp"
 
 #include <array>
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -43,22 +43,18 @@ void start_uart() {
     Board::reg(board_uart, Board::pl011::control) = Board::pl011::enable_transmit_receive;
 }
 
-// How long the UART may take no byte before a write gives up: a hundred times what a byte takes
-// at 9600 baud, the slowest rate a console is set to. A UART that takes none for this long is
-// stuck (its flow control held, or never started), not slow.
-constexpr std::uint32_t uart_patience_per_second = 10; // a tenth of a second
+} // namespace
 
-// Both standard streams are the one UART, so their bytes keep the order they were written in.
-// A byte waits for room at most the UART's patience, on the counter, which is read only while
-// the transmit FIFO is full: false when the patience ran out.
-bool write_uart(std::string_view text) {
+// The counter is read only while the transmit FIFO is full.
+bool Uart_Streams::write(std::string_view text) {
     const auto is_full = [] {
         return (Board::reg(board_uart, Board::pl011::flags) & Board::pl011::transmit_full) != 0;
     };
     for (const char byte : text) {
         if (is_full()) {
             const std::uint64_t since = Armv7a::counter_now();
-            const std::uint64_t patience = Armv7a::counter_frequency() / uart_patience_per_second;
+            const std::uint64_t patience =
+                Armv7a::counter_frequency() / Uart_Streams::patience_per_second;
             while (is_full()) {
                 if (Armv7a::counter_now() - since > patience) {
                     return false;
@@ -69,8 +65,6 @@ bool write_uart(std::string_view text) {
     }
     return true;
 }
-
-} // namespace
 
 namespace Armv7a {
 
@@ -95,17 +89,6 @@ int wall_clock(timespec& reading) {
                                               static_cast<std::int64_t>(since_start.seconds));
     reading.tv_nsec = static_cast<long>(since_start.nanoseconds);
     return 0;
-}
-
-// A UART that stays full fails the write, and the platform's device error then ends the image:
-// its report waits for the same UART once more, gives up, and the image ends with status 1.
-int write_standard_output(std::string_view text) { return write_uart(text) ? 0 : EIO; }
-
-void write_standard_error(std::string_view text) { static_cast<void>(write_uart(text)); }
-
-// The one failure of the board's services.
-const char* error_text(int error) {
-    return error == EIO ? "the UART took no byte for 0.1 s" : "unknown error";
 }
 
 } // namespace Host

@@ -7,10 +7,10 @@
 #include "platform/host/board/Counter_Time.hpp"
 #include "platform/host/board/Pl031.hpp"
 #include "platform/host/board/Registers.hpp"
+#include "platform/host/board/Uart_Streams.hpp"
 #include "platform/host/mps3_an524/Board.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <string_view>
@@ -105,11 +105,6 @@ void start_uart() {
     Board::reg(board_uart, Board::cmsdk_uart::control) = Board::cmsdk_uart::transmit_enable;
 }
 
-// How long the UART may take no byte before a write gives up: a hundred times what a byte takes
-// at 9600 baud, the slowest rate a console is set to. A UART that takes none for this long is
-// stuck (its flow control held, or never started), not slow.
-constexpr std::uint32_t uart_patience_per_second = 10; // a tenth of a second
-
 bool uart_is_full() {
     return (Board::reg(board_uart, Board::cmsdk_uart::state) & Board::cmsdk_uart::transmit_full) !=
            0;
@@ -119,7 +114,7 @@ bool uart_is_full() {
 // out. Apart from the bytes' loop, which then needs no more than the UART's registers.
 [[gnu::noinline, gnu::cold]] bool wait_for_room() {
     const std::uint64_t since = counter_now();
-    const std::uint64_t patience = counter_frequency() / uart_patience_per_second;
+    const std::uint64_t patience = counter_frequency() / Uart_Streams::patience_per_second;
     while (uart_is_full()) {
         if (counter_now() - since > patience) {
             return false;
@@ -128,8 +123,7 @@ bool uart_is_full() {
     return true;
 }
 
-// Both standard streams are the one UART, so their bytes keep the order they were written in.
-// A byte waits for room at most the UART's patience: false when the patience ran out.
+// The UART's write, for both standard streams (Uart_Streams::write, below).
 bool write_uart(std::string_view text) {
     for (const char byte : text) {
         if (uart_is_full() && !wait_for_room()) {
@@ -193,15 +187,6 @@ int wall_clock(timespec& reading) {
     return 0;
 }
 
-// A UART that stays full fails the write, and the platform's device error then ends the image:
-// its report waits for the same UART once more, gives up, and the image ends with status 1.
-int write_standard_output(std::string_view text) { return write_uart(text) ? 0 : EIO; }
-
-void write_standard_error(std::string_view text) { static_cast<void>(write_uart(text)); }
-
-// The one failure of the board's services.
-const char* error_text(int error) {
-    return error == EIO ? "the UART took no byte for 0.1 s" : "unknown error";
-}
-
 } // namespace Host
+
+bool Uart_Streams::write(std::string_view text) { return Host::write_uart(text); }

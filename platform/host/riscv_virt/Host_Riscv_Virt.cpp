@@ -3,10 +3,10 @@
 // machine timer (platform/host/rv64), and the SiFive test device the end.
 #include "platform/host/Host.hpp"
 #include "platform/host/board/Counter_Time.hpp"
+#include "platform/host/board/Uart_Streams.hpp"
 #include "platform/host/riscv_virt/Board.hpp"
 #include "platform/host/rv64/Rv64.hpp"
 
-#include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <string_view>
@@ -38,10 +38,6 @@ void start_uart() {
     board_uart[Board::ns16550a::fifo_control] = Board::ns16550a::fifo_enable_clear;
 }
 
-// How long the UART may take no byte before a write gives up, as on the ARM board: a hundred
-// times what a byte takes at 9600 baud. A UART that takes none for this long is stuck, not slow.
-constexpr std::uint32_t uart_patience_per_second = 10; // a tenth of a second
-
 // The UART's registers, from its address held in a register: the compiler would otherwise form
 // the address of the line status anew from the symbol for every byte.
 volatile std::uint8_t* uart_registers() {
@@ -58,7 +54,7 @@ bool has_room(const volatile std::uint8_t* uart) {
 // if it did not. Out of the write's way, which reads the counter only when the UART is busy.
 [[gnu::cold, gnu::noinline]] bool wait_for_room(const volatile std::uint8_t* uart) {
     const std::uint64_t since = Rv64::counter_now();
-    const std::uint64_t patience = Rv64::counter_frequency() / uart_patience_per_second;
+    const std::uint64_t patience = Rv64::counter_frequency() / Uart_Streams::patience_per_second;
     while (!has_room(uart)) {
         if (Rv64::counter_now() - since > patience) {
             return false;
@@ -67,8 +63,7 @@ bool has_room(const volatile std::uint8_t* uart) {
     return true;
 }
 
-// Both standard streams are the one UART, so their bytes keep the order they were written in.
-// A byte waits for room at most the UART's patience: false when the patience ran out.
+// The UART's write, for both standard streams (Uart_Streams::write, below).
 bool write_uart(std::string_view text) {
     volatile std::uint8_t* const uart = uart_registers();
     // cppcheck-suppress useStlAlgorithm ; a device written byte by byte, in order, until one fails
@@ -101,17 +96,6 @@ int wall_clock(timespec& reading) {
     return 0;
 }
 
-// A UART that stays full fails the write, and the platform's device error then ends the image:
-// its report waits for the same UART once more, gives up, and the image ends with status 1.
-int write_standard_output(std::string_view text) { return write_uart(text) ? 0 : EIO; }
-
-void write_standard_error(std::string_view text) { static_cast<void>(write_uart(text)); }
-
-// The one failure of the board's services.
-const char* error_text(int error) {
-    return error == EIO ? "the UART took no byte for 0.1 s" : "unknown error";
-}
-
 // The test device ends QEMU with the status; on a board without one, the processor stops here.
 void exit(int status) {
     const std::uint32_t code =
@@ -124,3 +108,5 @@ void exit(int status) {
 }
 
 } // namespace Host
+
+bool Uart_Streams::write(std::string_view text) { return Host::write_uart(text); }
