@@ -2,6 +2,7 @@
 # The board's image under QEMU in virtual time: image.sh IMAGE NM CASE
 #   grid   the progress lines sit on the 50 ms grid from the real-time clock's base
 #   range  a wall clock past 2106-02-07T06:28:15 ends the image with the range report, status 1
+#   twice  two runs to the range report write the same bytes
 #   links  nothing of a heap, of the C++ runtime library or of thread-local storage is linked
 # The cases are tests/board_image.sh's. With -icount shift=0 every instruction takes 1 ns of
 # virtual time and, with sleep=off, an idle processor jumps to its next timer: a run is the same
@@ -25,6 +26,7 @@ range)
     image_range
     echo "ok: the range report after $count lines, status 1"
     ;;
+twice) image_twice ;;
 links) image_links __aeabi_read_tp ;;
 *)
     echo "unknown case $case"
