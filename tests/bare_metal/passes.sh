@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A board's instructions per pass, counted under QEMU in virtual time, against the budget:
 #   passes.sh IMAGE CXX OBJCOPY OBJDUMP BUDGET CASE
-# The board is the image's, from its ELF header: the ARMv7-A board (tests/bare_metal/pass_budget)
-# or the RISC-V one (tests/riscv_virt/pass_budget), which has every scenario but catch_up.
+# The board is the image's, from its ELF header: the ARMv7-A board (tests/bare_metal/pass_budget),
+# the Cortex-M33 one (tests/mps3_an524/pass_budget) or the RISC-V one (tests/riscv_virt/pass_budget),
+# the last two with every scenario but catch_up.
 #   first     the first pass of a run from 2026-12-21T00:00:00
 #   steady    the 2nd to the 60th pass of that run, each woken from the sleep
 #   catch_up  a stall of 510 ms at the end of the 20th pass (a debugger holds the processor: see
@@ -45,14 +46,25 @@ first | steady | catch_up | range | probe) ;;
 *) echo "unknown case $case_name"; exit 2 ;;
 esac
 [ -r "$image" ] || fail "no image at $image"
-# The board: the ELF header's machine, a 16-bit little-endian number at byte 18. A call is bl on
-# the ARM board, jal on the RISC-V one; the sleep's nanoseconds are a long long and a long.
-case "$(od -An -tu2 -j18 -N2 "$image" | tr -d ' ')" in
-40)
+# The board: the ELF header's machine, a 16-bit little-endian number at byte 18, and on ARM the
+# processor's profile. A call is bl on the ARM boards, jal on the RISC-V one; the sleep's
+# nanoseconds are a long long and a long.
+board=$(od -An -tu2 -j18 -N2 "$image" | tr -d ' ')
+if [ "$board" = 40 ]; then
+    board=$("${objdump%objdump}readelf" -A "$image" | sed -n 's/^ *Tag_CPU_arch_profile: //p')
+fi
+case "$board" in
+Application)
     qemu=$here/../../platform/host/bare_metal/qemu-virt.sh
     emulator=qemu-system-arm package=qemu-system-arm
     sleep_symbol=_ZN4Host11sleep_untilEx call='\tbl\t'
     scenarios=(first steady catch_up range)
+    ;;
+Microcontroller)
+    qemu=$here/../../platform/host/mps3_an524/qemu-an524.sh
+    emulator=qemu-system-arm package=qemu-system-arm
+    sleep_symbol=_ZN4Host11sleep_untilEx call='\tbl\t'
+    scenarios=(first steady range)
     ;;
 243)
     qemu=$here/../../platform/host/riscv_virt/qemu-virt.sh
@@ -60,7 +72,7 @@ case "$(od -An -tu2 -j18 -N2 "$image" | tr -d ' ')" in
     sleep_symbol=_ZN4Host11sleep_untilEl call='\tjal\t'
     scenarios=(first steady range)
     ;;
-*) fail "$image is an image of neither board" ;;
+*) fail "$image is an image of none of the boards" ;;
 esac
 [[ " ${scenarios[*]} probe " == *" $case_name "* ]] || fail "the board of $image has no $case_name scenario"
 command -v "$emulator" > /dev/null || skip "$emulator is not installed (apt-get install $package)"
@@ -82,7 +94,7 @@ wfi=$(echo "$disassembly" | awk -v name="<$sleep_symbol>:" '
     $2 ~ /^<.*>:$/ { on = $2 == name } on && /\twfi/ { sub(":", "", $1); print $1 }')
 # The RISC-V board's exit writes the test device and halts (csrw mie,zero then wfi); QEMU ends
 # when its main loop gets to the request, the processor having run none, one or both of the
-# halt's instructions: the pass ends before them. The ARMv7-A board's semihosting exit ends QEMU
+# halt's instructions: the pass ends before them. The ARM boards' semihosting exit ends QEMU
 # at its call: it has none.
 halts=$(echo "$disassembly" | awk '
     /\twfi/ && previous ~ /\tcsrw\tmie,zero/ { print at }
