@@ -66,7 +66,9 @@ bool has_room(const volatile std::uint8_t* uart) {
 // The UART's write, for both standard streams (Uart_Streams::write, below).
 bool write_uart(std::string_view text) {
     volatile std::uint8_t* const uart = uart_registers();
-    // cppcheck-suppress useStlAlgorithm ; a device written byte by byte, in order, until one fails
+    // A device written byte by byte, in order, until one fails: no algorithm of the library's.
+    // cppcheck-suppress useStlAlgorithm
+    // NOLINTNEXTLINE(readability-use-anyofallof)
     for (const char byte : text) {
         if (!has_room(uart) && !wait_for_room(uart)) {
             return false;

@@ -99,6 +99,7 @@ void guard_stack() {
     if ((cause & interrupt) != 0) {
         name = "interrupt";
     } else if (cause < names.size()) {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index): checked just above
         name = names[cause];
     }
     // The longest, "environment call from supervisor mode at 0x..., mtval 0x..." with both
