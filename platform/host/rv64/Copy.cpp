@@ -11,10 +11,12 @@ namespace {
 
 using byte = unsigned char;
 
-// The compiler must not see these loops as a copy and call memmove for them: rv64.cmake builds
-// this file with -fno-tree-loop-distribute-patterns (were it to, the stack bound would find the
-// recursion and fail the link).
-void copy_forward(byte* to, const byte* from, std::size_t size) {
+// The compiler must not see these loops as a copy and call memmove for them (were it to, the
+// stack bound would find the recursion and fail the link). The attribute is GCC's, which builds
+// the board; Clang, which only checks it, does not know it.
+// NOLINTNEXTLINE(clang-diagnostic-unknown-attributes)
+[[gnu::optimize("no-tree-loop-distribute-patterns")]] void copy_forward(byte* to, const byte* from,
+                                                                        std::size_t size) {
     constexpr std::size_t step = 8;
     for (; size >= step; size -= step, to += step, from += step) {
         const byte b0 = from[0];
@@ -39,7 +41,9 @@ void copy_forward(byte* to, const byte* from, std::size_t size) {
     }
 }
 
-void copy_backward(byte* to, const byte* from, std::size_t size) {
+// NOLINTNEXTLINE(clang-diagnostic-unknown-attributes)
+[[gnu::optimize("no-tree-loop-distribute-patterns")]] void copy_backward(byte* to, const byte* from,
+                                                                         std::size_t size) {
     to += size;
     from += size;
     for (; size != 0; --size) {

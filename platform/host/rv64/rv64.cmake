@@ -3,9 +3,6 @@
 # routine. A board's CMakeLists.txt includes this, makes its tervok_host_<host> layer with
 # tervok_rv64_sources, and calls tervok_rv64_image with its linker script for each image.
 set(tervok_rv64_sources ${CMAKE_CURRENT_LIST_DIR}/Rv64_Timer.cpp ${CMAKE_CURRENT_LIST_DIR}/Copy.cpp)
-# The copy routines' loops must stay loops, not become calls of the routines themselves.
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/Copy.cpp PROPERTIES
-                            COMPILE_OPTIONS -fno-tree-loop-distribute-patterns)
 
 # An image: the system, the processor's start-up, the board's host and the sources given (which
 # the trap tests add), linked by the board's script.
